@@ -1,0 +1,86 @@
+// Pixel surfaces, the picture sheets, board painting and the status strip.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace snake {
+
+// 32-bit pixels 0x00RRGGBB, rows top to bottom. A surface of size 0 has no picture.
+struct Surface {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t* pixels = nullptr;
+
+  std::uint32_t At(std::int32_t x, std::int32_t y) const { return pixels[y * width + x]; }
+};
+
+// A plain rectangle copy, clipped at the edges of both surfaces.
+void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t width,
+              std::int32_t height, const Surface& source, std::int32_t sourceX,
+              std::int32_t sourceY);
+
+// Decodes a BMP file's bytes; false (and no pixels) when they are not a picture we take.
+bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint32_t>& pixels,
+               std::int32_t& width, std::int32_t& height);
+// Reads and decodes a picture file named as the game names it ("res\sys.bmp").
+bool LoadBmpFile(const char* gameName, std::vector<std::uint32_t>& pixels, std::int32_t& width,
+                 std::int32_t& height);
+
+constexpr std::int32_t BackBufferWidth = 518;
+constexpr std::int32_t BackBufferHeight = 474;
+constexpr std::int32_t TileSize = 16;
+
+Surface& BackBuffer();
+Surface& WindowPicture();  // what the window shows: the last paint plus any overlay since
+const Surface& SystemSheet();
+
+// Pieces of the system sheet: x, y, width, height.
+struct Piece {
+  std::int32_t x, y, width, height;
+};
+constexpr Piece StripBackground{0, 0, 518, 26};
+constexpr Piece WideBlankPatch{470, 4, 21, 18};
+constexpr Piece NarrowBlankPatch{480, 4, 14, 18};
+constexpr Piece MusicOverlay{0, 26, 96, 58};
+constexpr Piece PauseOverlay{96, 26, 96, 58};
+constexpr std::int32_t DigitSheetX = 448, DigitSheetY = 26, DigitWidth = 7, DigitHeight = 10;
+
+// The status strip: where it lies in the back buffer and its fields' first digits.
+constexpr std::int32_t StatusBarY = 448;
+constexpr std::int32_t DigitRow = 455;
+constexpr std::int32_t PatchRow = 452;
+constexpr std::int32_t ScoreFieldX = 47;
+constexpr std::int32_t TickScoreFieldX = 48;
+constexpr std::int32_t RateFieldX = 114;
+constexpr std::int32_t BestFieldX = 217;
+constexpr std::int32_t MinutesFieldX = 293, MinutesOneDigitX = 300;
+constexpr std::int32_t SecondsFieldX = 328, SecondsOneDigitX = 335;
+constexpr std::int32_t OverlayX = 208, OverlayY = 150;
+
+// Window creation's drawing objects: the back buffer, "res\sys.bmp" and "res\snake.bmp".
+void CreateDrawingObjects();
+void DestroyTileList();
+void ReleaseBackBuffer();
+void ReleaseSystemSheet();
+std::int32_t TileCount();
+
+void PaintBoard(Surface& target);
+void DrawNumber(std::uint32_t value, std::int32_t x, std::int32_t y, const Surface& source,
+                Surface& target);
+
+// Piece copies from the system sheet.
+void CopyPiece(Surface& target, std::int32_t x, std::int32_t y, const Piece& piece);
+void DrawStripBackground();                       // the whole strip, fields blank
+void DrawScoreField(std::uint32_t value, std::int32_t x);  // restores its box, then draws
+void DrawRateField(std::uint32_t value);                   // restores its box, then draws
+void DrawBestField(std::uint32_t value);
+void DrawMinutesField(std::uint32_t value);
+void DrawSecondsField(std::uint32_t value);
+// Copies an overlay onto the window picture only and shows it at once.
+void ShowOverlay(std::uintptr_t window, bool music);
+// Copies the whole back buffer to the window picture.
+void CopyBackBufferToWindow();
+
+}  // namespace snake
