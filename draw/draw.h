@@ -70,17 +70,17 @@ void PaintBoard(Surface& target);
 void DrawNumber(std::uint32_t value, std::int32_t x, std::int32_t y, const Surface& source,
                 Surface& target);
 
-// Piece copies from the system sheet.
+// Piece copies from the system sheet into a surface.
 void CopyPiece(Surface& target, std::int32_t x, std::int32_t y, const Piece& piece);
-void DrawStripBackground();                       // the whole strip, fields blank
-void DrawScoreField(std::uint32_t value, std::int32_t x);  // restores its box, then draws
-void DrawRateField(std::uint32_t value);                   // restores its box, then draws
-void DrawBestField(std::uint32_t value);
-void DrawMinutesField(std::uint32_t value);
-void DrawSecondsField(std::uint32_t value);
+void DrawStripBackground();  // the whole strip, every field blank
+// A number in a field of the strip: DrawNumber into the back buffer at the digit row.
+void DrawField(std::uint32_t value, std::int32_t x);
+// The score and rate fields first get their box back from the strip background, so a
+// shorter number leaves no stale digit; the score box covers five digits from x 47.
+void DrawScoreField(std::uint32_t value, std::int32_t x);
+void DrawRateField(std::uint32_t value);
 // Copies an overlay onto the window picture only and shows it at once.
 void ShowOverlay(std::uintptr_t window, bool music);
-// Copies the whole back buffer to the window picture.
-void CopyBackBufferToWindow();
+void CopyBackBufferToWindow();  // the whole back buffer onto the window picture
 
 }  // namespace snake

@@ -36,30 +36,31 @@ enum CellCode : std::uint8_t {
 enum EndReason : std::uint32_t { NotEnded = 0, Bitten = 1, Outside = 2, InWall = 3 };
 enum SpeedLevel : std::uint32_t { Slow = 0, Medium = 1, Fast = 2 };
 
-// Every field a 32-bit word, in this order. Options hold 0 or all bits set.
+// Every field a 32-bit word, in this order, at its value at program start. Options
+// hold 0 or all bits set.
 struct GameState {
-  std::uint32_t paused;
-  std::uint32_t startTick;
-  std::uint32_t musicOn;
-  std::uint32_t endReason;
-  std::uint32_t speedLevel;
-  std::uint32_t halted;
-  std::uint32_t oldAppleOn;
-  std::uint32_t mazeOn;
-  std::uint32_t score;
-  std::uint32_t bestScore;
-  std::uint32_t growth;
-  std::uint32_t shrink;
-  std::int32_t dirX;
-  std::int32_t dirY;
-  std::int32_t tailX;
-  std::int32_t tailY;
-  std::int32_t headX;
-  std::int32_t headY;
-  std::uint32_t minutes;
-  std::uint32_t seconds;
-  std::uint32_t measuredRate;
-  std::uint32_t targetRate;
+  std::uint32_t paused = 1;  // the first Pause after start resumes
+  std::uint32_t startTick = 0;
+  std::uint32_t musicOn = 0;
+  std::uint32_t endReason = 0;
+  std::uint32_t speedLevel = 0;
+  std::uint32_t halted = 0;
+  std::uint32_t oldAppleOn = 0;
+  std::uint32_t mazeOn = 0;
+  std::uint32_t score = 0;
+  std::uint32_t bestScore = 0;
+  std::uint32_t growth = 0;
+  std::uint32_t shrink = 0;
+  std::int32_t dirX = 0;
+  std::int32_t dirY = 0;
+  std::int32_t tailX = 0;
+  std::int32_t tailY = 0;
+  std::int32_t headX = 0;
+  std::int32_t headY = 0;
+  std::uint32_t minutes = 0;
+  std::uint32_t seconds = 0;
+  std::uint32_t measuredRate = 0;
+  std::uint32_t targetRate = 0;
 };
 
 constexpr std::uint32_t InitialRandomSeed = 1771201082u;  // 0x6992623A

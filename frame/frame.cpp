@@ -1,0 +1,123 @@
+#include "frame/frame.h"
+
+#include "draw/dialog.h"
+#include "draw/draw.h"
+#include "game/game.h"
+#include "window/window.h"
+
+namespace snake {
+
+platform::WindowClass MainWindowClass;
+platform::Handle mainWindowHandle = 0;
+const char* const MainWindowClassName = " Wemblor Win32";
+
+namespace {
+std::uint64_t paceDeadline = 0;
+std::uint32_t rateWindowStart = 0;
+std::uint32_t ratePassCount = 0;
+}  // namespace
+
+void ResetFrameState() {
+  paceDeadline = 0;
+  rateWindowStart = 0;
+  ratePassCount = 0;
+  MainWindowClass = platform::WindowClass{};
+  mainWindowHandle = 0;
+  mainMenu = 0;
+}
+
+WindowGeometry ComputeWindowGeometry(std::uint32_t screenWidth, std::uint32_t screenHeight,
+                                     const platform::Rect& adjusted) {
+  WindowGeometry geometry{};
+  geometry.width = BackBufferWidth;
+  geometry.height = static_cast<std::uint32_t>(adjusted.bottom - adjusted.top) - 3u;
+  // On a screen smaller than the window the coordinate is 0, not an unsigned wrap.
+  geometry.x = screenWidth >= geometry.width ? (screenWidth - geometry.width) >> 1 : 0;
+  geometry.y = screenHeight >= geometry.height ? (screenHeight - geometry.height) >> 1 : 0;
+  return geometry;
+}
+
+void RunProgram() {
+  MainWindowClass.instance = platform::ModuleHandle();
+  platform::RunDialog(MainWindowClass.instance, StartupDialog, StartupDialogProc);
+  MainWindowClass.cursor = platform::LoadArrowCursor();
+  mainMenu = platform::LoadMenu(MainWindowClass.instance, MainMenuId, MainMenuItems,
+                                MainMenuItemCount);
+  MainWindowClass.style = 0;
+  MainWindowClass.windowProc = MainWindowProc;
+  MainWindowClass.classExtra = 0;
+  MainWindowClass.windowExtra = 0;
+  MainWindowClass.background = 0;  // every paint covers the client area
+  MainWindowClass.menuName = nullptr;
+  MainWindowClass.className = MainWindowClassName;
+  platform::RegisterWindowClass(MainWindowClass);
+
+  std::uint32_t screenWidth = 0, screenHeight = 0;
+  platform::ScreenSize(screenWidth, screenHeight);
+  platform::Rect rect{0, 0, BackBufferWidth, BackBufferHeight};
+  platform::AdjustWindowRect(rect, MainWindowStyle, true, 0);
+  const WindowGeometry geometry = ComputeWindowGeometry(screenWidth, screenHeight, rect);
+
+  mainWindowHandle = platform::CreateMainWindow(
+      0, MainWindowClassName, GameCaption, MainWindowStyle, static_cast<std::int32_t>(geometry.x),
+      static_cast<std::int32_t>(geometry.y), static_cast<std::int32_t>(geometry.width),
+      static_cast<std::int32_t>(geometry.height), mainMenu, MainWindowClass.instance);
+  platform::ShowMainWindow(mainWindowHandle);
+  platform::UpdateMainWindow(mainWindowHandle);
+
+  for (;;) {
+    if (platform::MessageWaiting()) {
+      std::uint32_t quitCode = 0;
+      if (!platform::TakeAndDispatchMessage(quitCode)) platform::EndProcess(quitCode);
+    } else {
+      IdlePass();
+    }
+  }
+}
+
+void IdlePass() {
+  UpdateClock();
+  PaceFrame(gameState.targetRate);
+  MeasureRate();
+}
+
+void UpdateClock() {
+  const std::uint32_t elapsed = platform::TickCount() - gameState.startTick;
+  gameState.minutes = (elapsed % 3600000u) / 60000u;  // whole hours are not shown
+  gameState.seconds = (elapsed % 60000u) / 1000u;
+  if (gameState.seconds == 0) CopyPiece(BackBuffer(), SecondsFieldX, PatchRow, NarrowBlankPatch);
+  if (gameState.minutes == 0) CopyPiece(BackBuffer(), MinutesFieldX, PatchRow, NarrowBlankPatch);
+  DrawField(gameState.minutes, gameState.minutes >= 10 ? MinutesFieldX : MinutesOneDigitX);
+  DrawField(gameState.seconds, gameState.seconds >= 10 ? SecondsFieldX : SecondsOneDigitX);
+}
+
+void PaceFrame(std::uint32_t rate) {
+  if (rate == 0) return;
+  const std::uint64_t frequency = platform::PerformanceFrequency();
+  const std::uint64_t period = frequency / rate;
+  const std::uint64_t slack = frequency / 500;  // two milliseconds: spin, do not sleep
+  std::uint64_t now = 0;
+  for (;;) {
+    platform::ReadPerformanceCounter(now);
+    if (now >= paceDeadline) break;
+    if (paceDeadline - now >= slack) platform::SleepMilliseconds(1);
+  }
+  // Counted from the actual return: a late pass is not made up.
+  paceDeadline = now + period;
+}
+
+void MeasureRate() {
+  const std::uint32_t now = platform::TickCount();
+  const std::int32_t elapsed = static_cast<std::int32_t>(now - rateWindowStart);
+  if (ratePassCount == 0) rateWindowStart = now;
+  if (elapsed > 1000) {
+    // 1000 / elapsed as a fixed-point factor with 8 fractional bits, truncated twice.
+    gameState.measuredRate =
+        ((256000u / static_cast<std::uint32_t>(elapsed)) * ratePassCount) >> 8;
+    ratePassCount = 1;
+    rateWindowStart = now;
+  }
+  ratePassCount += 1;
+}
+
+}  // namespace snake

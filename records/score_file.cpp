@@ -1,0 +1,55 @@
+#include <cstdio>
+
+#include "records/records.h"
+
+namespace snake {
+
+const char* const ScoreFile = "res\\snake.sna";
+
+namespace {
+
+// Open for reading and writing, creating the file; a file we may only read still gives
+// its best score.
+platform::Handle OpenForRead(const char* path) {
+  platform::Handle file = platform::OpenFile(path, platform::FileAccess::ReadWriteOpenAlways);
+  if (file == 0) file = platform::OpenFile(path, platform::FileAccess::ReadExisting);
+  return file;
+}
+
+void ReportUnstored(const char* path) {
+  std::fprintf(stderr, "snake: the best score could not be stored in %s: %s\n", path,
+               platform::LastFileError());
+}
+
+}  // namespace
+
+void ReadScoreSlot(const char* path, std::uint32_t& value, std::uint32_t slot) {
+  const platform::Handle file = OpenForRead(path);
+  if (file == 0) return;
+  platform::SeekFile(file, 4 * slot);
+  std::uint8_t bytes[4];
+  const std::uint32_t got = platform::ReadFile(file, bytes, sizeof bytes);
+  platform::CloseFile(file);
+  // Bytes the file does not have leave the value's other bytes as they were.
+  for (std::uint32_t i = 0; i < got && i < 4; ++i) {
+    value = (value & ~(0xFFu << (8 * i))) | (std::uint32_t{bytes[i]} << (8 * i));
+  }
+}
+
+void WriteScoreSlot(const char* path, const std::uint32_t& value, std::uint32_t slot) {
+  const platform::Handle file =
+      platform::OpenFile(path, platform::FileAccess::ReadWriteOpenAlways);
+  if (file == 0) {
+    ReportUnstored(path);
+    return;
+  }
+  platform::SeekFile(file, 4 * slot);
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  const std::uint32_t written = platform::WriteFile(file, bytes, sizeof bytes);
+  if (written != sizeof bytes) ReportUnstored(path);
+  platform::CloseFile(file);
+}
+
+}  // namespace snake

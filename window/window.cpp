@@ -1,0 +1,163 @@
+#include "window/window.h"
+
+#include "draw/draw.h"
+#include "game/game.h"
+#include "records/records.h"
+
+namespace snake {
+
+platform::Handle mainMenu = 0;
+
+const MenuItem MainMenuItems[] = {
+    {MenuPopup, 0, "&Game"},
+    {0, command::NewGame, "&New Game"},
+    {0, command::Pause, "&Pause On/Off"},
+    {MenuBreak, 0, ""},
+    {MenuEnd, command::Exit, "E&xit"},
+    {MenuPopup, 0, "&Option"},
+    {0, command::Music, "&Music On/Off"},
+    {MenuBreak, 0, ""},
+    {0, command::SpeedSlow, "Speed &Slow"},
+    {0, command::SpeedMedium, "Speed Me&dium"},
+    {0, command::SpeedFast, "Speed &Fast"},
+    {MenuBreak, 0, ""},
+    {0, command::OldApple, "&Old apple"},
+    {MenuEnd, command::Maze, "Ma&ze"},
+    {MenuPopup | MenuEnd, 0, "&About"},
+    {MenuEnd, 0, "Snake: eat the apples, keep off the walls and your own tail"},
+};
+const std::size_t MainMenuItemCount = sizeof MainMenuItems / sizeof MainMenuItems[0];
+
+namespace {
+
+void OnCreate(platform::Handle window) {
+  gameState.speedLevel = Slow;
+  CreateDrawingObjects();
+  platform::BeginTimerResolution(1);
+  gameState.targetRate = 75;
+  ResetBoard(window);
+  platform::SetTimer(window, GameTimerId, SpeedPeriods[Slow], StepGame);
+  platform::CheckMenuItem(mainMenu, command::SpeedSlow, true);
+  DrawStripBackground();
+  gameState.score = 0;
+  DrawScoreField(gameState.score, ScoreFieldX);
+  ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
+  DrawField(gameState.bestScore, BestFieldX);
+  DrawField(0, MinutesOneDigitX);
+  DrawField(0, SecondsOneDigitX);
+}
+
+void OnPaint(platform::Handle window) {
+  PaintBoard(BackBuffer());
+  DrawRateField(gameState.measuredRate);
+  CopyBackBufferToWindow();
+  platform::PaintWindowPicture(window);
+}
+
+void OnClose(platform::Handle window) {
+  platform::KillTimer(window, GameTimerId);
+  DestroyTileList();
+  ShutDown();
+  platform::PostQuit(0);
+}
+
+void OnKey(platform::Handle window, std::uintptr_t code) {
+  switch (code) {
+    case key::Right: gameState.dirX = 1; gameState.dirY = 0; break;
+    case key::Left: gameState.dirX = -1; gameState.dirY = 0; break;
+    case key::Down: gameState.dirX = 0; gameState.dirY = 1; break;
+    case key::Up: gameState.dirX = 0; gameState.dirY = -1; break;
+    case key::Escape: MainWindowProc(window, message::Close, 0, 0); break;
+    default: break;
+  }
+}
+
+void NewGame(platform::Handle window) {
+  SeedRandom();
+  ResetBoard(window);
+  platform::CheckMenuItem(mainMenu, command::Pause, false);
+  gameState.halted = 0;
+  gameState.paused = 0;
+  DrawStripBackground();
+  DrawField(gameState.bestScore, BestFieldX);
+  CopyPiece(BackBuffer(), RateFieldX, PatchRow, WideBlankPatch);
+  gameState.startTick = platform::TickCount();
+}
+
+void TogglePause(platform::Handle window) {
+  if (gameState.paused == 0) {
+    platform::CheckMenuItem(mainMenu, command::Pause, true);
+    ShowOverlay(window, false);
+    gameState.halted = 1;
+    gameState.paused = 1;
+  } else {
+    gameState.paused = 0;
+    platform::CheckMenuItem(mainMenu, command::Pause, false);
+    gameState.halted = 0;
+  }
+}
+
+void SetSpeed(platform::Handle window, std::uint32_t level) {
+  gameState.speedLevel = level;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    platform::CheckMenuItem(mainMenu, command::SpeedSlow + i, i == level);
+  }
+  platform::KillTimer(window, GameTimerId);
+  platform::SetTimer(window, GameTimerId, SpeedPeriods[level], StepGame);
+}
+
+void ToggleMaze(platform::Handle window) {
+  gameState.mazeOn = ~gameState.mazeOn;
+  DrawStripBackground();
+  gameState.score = 0;
+  DrawScoreField(gameState.score, ScoreFieldX);
+  DrawField(gameState.bestScore, BestFieldX);
+  DrawField(0, MinutesOneDigitX);
+  DrawField(0, SecondsOneDigitX);
+  platform::CheckMenuItem(mainMenu, command::Maze, gameState.mazeOn != 0);
+  ResetBoard(window);
+  BuildMaze(window);
+  gameState.measuredRate = 0;
+  DrawRateField(gameState.measuredRate);
+}
+
+}  // namespace
+
+void RunCommand(platform::Handle window, std::uint32_t id) {
+  switch (id) {
+    case command::NewGame: NewGame(window); break;
+    case command::Pause: TogglePause(window); break;
+    case command::Exit: MainWindowProc(window, message::Close, 0, 0); break;
+    case command::Music:
+      gameState.musicOn = ~gameState.musicOn;
+      if (gameState.musicOn != 0) {
+        StartMusic(window);
+      } else {
+        StopMusic();
+      }
+      break;
+    case command::SpeedSlow: SetSpeed(window, Slow); break;
+    case command::SpeedMedium: SetSpeed(window, Medium); break;
+    case command::SpeedFast: SetSpeed(window, Fast); break;
+    case command::OldApple:
+      gameState.oldAppleOn = ~gameState.oldAppleOn;
+      platform::CheckMenuItem(mainMenu, command::OldApple, gameState.oldAppleOn != 0);
+      break;
+    case command::Maze: ToggleMaze(window); break;
+    default: break;  // the About item's identifier 0 among them
+  }
+}
+
+std::intptr_t MainWindowProc(platform::Handle window, std::uint32_t msg, std::uintptr_t wParam,
+                             std::intptr_t lParam) {
+  switch (msg) {
+    case message::Create: OnCreate(window); return 0;
+    case message::Paint: OnPaint(window); return 0;
+    case message::Close: OnClose(window); return 0;
+    case message::KeyDown: OnKey(window, wParam); return 0;
+    case message::Command: RunCommand(window, static_cast<std::uint32_t>(wParam & 0xFFFF)); return 0;
+    default: return platform::DefaultWindowProc(window, msg, wParam, lParam);
+  }
+}
+
+}  // namespace snake
