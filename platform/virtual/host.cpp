@@ -1,0 +1,418 @@
+// The platform in virtual time: clocks, the message queue, the window, the timer, the menu,
+// dialogs, message boxes and sound, each call that matters written to the trace.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "draw/dialog.h"
+#include "game/game.h"
+#include "platform/virtual/host_state.h"
+#include "window/window.h"
+
+namespace virtualhost::detail {
+
+Host host;
+
+namespace {
+
+constexpr std::uint64_t CounterFrequency = 10'000'000;  // counts per second: 10 per microsecond
+// The window metrics of this host: a caption and a menu bar above the client area.
+constexpr std::int32_t BorderWidth = 3;
+constexpr std::int32_t CaptionHeight = 22;
+constexpr std::int32_t MenuBarHeight = 19;
+// Like Win32, a timer never runs faster than this.
+constexpr std::uint32_t MinimumTimerPeriod = 10;
+
+// Every clock read takes a little virtual time; the slow path only when the script is due.
+inline void Step(std::uint64_t microseconds) {
+  const std::uint64_t target = host.now + microseconds;
+  if (target >= host.nextCheck) {
+    AdvanceTo(target);
+  } else {
+    host.now = target;
+  }
+}
+
+platform::Handle NewHandle() { return ++host.lastHandle; }
+
+// The game's names use a backslash; the files lie in the same folders under the working
+// directory here.
+bool GameFileExists(const char* gameName) {
+  char path[256];
+  std::size_t i = 0;
+  for (; gameName[i] != '\0' && i + 1 < sizeof path; ++i) {
+    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
+  }
+  path[i] = '\0';
+  return ::access(path, R_OK) == 0;
+}
+
+std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam) {
+  if (host.window == 0 || host.windowClass.windowProc == nullptr) return 0;
+  return host.windowClass.windowProc(host.window, message, wParam, 0);
+}
+
+Timer* DueTimer() {
+  Timer* due = nullptr;
+  for (Timer& timer : host.timers) {
+    if (timer.armed && timer.due <= host.now && (due == nullptr || timer.due < due->due)) {
+      due = &timer;
+    }
+  }
+  return due;
+}
+
+std::uint64_t NextTimerDue() {
+  std::uint64_t next = Never;
+  for (const Timer& timer : host.timers) {
+    if (timer.armed && timer.due < next) next = timer.due;
+  }
+  return next;
+}
+
+void FireTimer(Timer& timer) {
+  // The next due time stays on the timer's grid: periods missed are skipped, not made up.
+  const std::uint64_t period = std::uint64_t{timer.period} * 1000;
+  timer.due += period;
+  if (timer.due <= host.now) timer.due += ((host.now - timer.due) / period + 1) * period;
+
+  const platform::Handle window = timer.window;
+  const std::uintptr_t id = timer.id;
+  const platform::TimerProc callback = timer.callback;
+  const bool running = snake::gameState.halted == 0;
+  if (callback != nullptr) {
+    callback(window, snake::message::Timer, id, platform::TickCount());
+  } else {
+    SendToWindow(snake::message::Timer, id);
+  }
+  if (host.config.traceTicks && running) WriteGameState("tick");
+}
+
+void DispatchPaint() {
+  host.paintPending = false;
+  SendToWindow(snake::message::Paint, 0);
+}
+
+void DeliverInput() {
+  const Input input = host.inputs[host.inputHead++];
+  if (host.inputHead == host.inputs.size()) {
+    host.inputs.clear();  // keeps its capacity
+    host.inputHead = 0;
+  }
+  TraceLine("input")
+      .Text("kind", input.command ? "command" : "key")
+      .Number("value", input.value)
+      .Emit();
+  SendToWindow(input.command ? snake::message::Command : snake::message::KeyDown, input.value);
+}
+
+bool InputWaiting() { return host.inputHead < host.inputs.size(); }
+
+}  // namespace
+
+void AdvanceTo(std::uint64_t target) {
+  while (host.nextCheck <= target) {
+    if (host.now < host.nextCheck) host.now = host.nextCheck;
+    CatchUp();
+  }
+  if (host.now < target) host.now = target;
+}
+
+void CatchUp() {
+  if (host.script == nullptr || !host.started) {
+    host.nextCheck = Never;
+    return;
+  }
+  const std::vector<ScriptItem>& items = host.script->items;
+  while (host.nextItem < items.size() && items[host.nextItem].time <= host.now) {
+    RunScriptItem(items[host.nextItem++]);
+  }
+  if (host.nextItem < items.size()) {
+    host.nextCheck = items[host.nextItem].time;
+  } else if (host.now >= host.script->end) {
+    EndRun(0);
+  } else {
+    host.nextCheck = host.script->end;
+  }
+}
+
+void EndRun(std::uint32_t code) {
+  TraceLine("exit").Number("code", code).Emit();
+  host.nextCheck = Never;
+  throw ProgramEnded{code};
+}
+
+}  // namespace virtualhost::detail
+
+namespace virtualhost {
+
+using detail::host;
+
+void Reset(const Config& config) {
+  const bool capture = host.capture;
+  std::string trace = std::move(host.trace);
+  host = detail::Host{};
+  host.config = config;
+  host.capture = capture;
+  host.trace = std::move(trace);
+  host.trace.clear();
+  if (host.trace.capacity() < (1u << 20)) host.trace.reserve(1u << 20);
+  host.inputs.reserve(256);
+}
+
+void CaptureTrace(bool on) { host.capture = on; }
+const std::string& Trace() { return host.trace; }
+void ClearTrace() { host.trace.clear(); }
+
+void QueueKey(std::uint32_t virtualKey) { host.inputs.push_back({false, virtualKey}); }
+void QueueCommand(std::uint32_t id) { host.inputs.push_back({true, id}); }
+
+void Advance(std::uint32_t milliseconds) {
+  detail::AdvanceTo(host.now + std::uint64_t{milliseconds} * 1000);
+}
+
+std::uint64_t NowMicroseconds() { return host.now; }
+
+}  // namespace virtualhost
+
+namespace platform {
+
+using virtualhost::detail::host;
+using virtualhost::detail::TraceLine;
+using namespace virtualhost::detail;
+
+// ---- time ------------------------------------------------------------------
+
+std::uint32_t TickCount() {
+  Step(ReadStep);
+  return host.config.clock + static_cast<std::uint32_t>(host.now / 1000);
+}
+
+bool ReadPerformanceCounter(std::uint64_t& count) {
+  Step(ReadStep);
+  count = host.config.counter + host.now * (CounterFrequency / 1'000'000);
+  return true;
+}
+
+bool ReadSeedCounter(std::uint64_t& count) {
+  ReadPerformanceCounter(count);
+  if (host.seedPending) {
+    count = (count & 0xFFFFFFFF00000000u) | host.seed;
+    host.seedPending = false;
+  }
+  return true;
+}
+
+std::uint64_t PerformanceFrequency() { return CounterFrequency; }
+
+void SleepMilliseconds(std::uint32_t milliseconds) {
+  Step(milliseconds == 0 ? ReadStep : std::uint64_t{milliseconds} * 1000);
+}
+
+void BeginTimerResolution(std::uint32_t) {}
+void EndTimerResolution(std::uint32_t) {}
+
+// ---- start-up and the message loop ----------------------------------------
+
+Handle ModuleHandle() { return 0x400000; }
+Handle LoadArrowCursor() { return 0x10003; }
+
+void RegisterWindowClass(const WindowClass& windowClass) {
+  host.windowClass = windowClass;
+  host.classRegistered = true;
+}
+
+void ScreenSize(std::uint32_t& width, std::uint32_t& height) {
+  width = host.config.screenWidth;
+  height = host.config.screenHeight;
+}
+
+void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
+  rect.left -= BorderWidth;
+  rect.right += BorderWidth;
+  rect.bottom += BorderWidth;
+  rect.top -= CaptionHeight + (hasMenu ? MenuBarHeight : 0);
+}
+
+Handle CreateMainWindow(std::uint32_t, const char* className, const char* caption,
+                        std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                        std::int32_t height, Handle, Handle) {
+  TraceLine("window")
+      .Text("class", className)
+      .Text("caption", caption)
+      .Signed("x", x)
+      .Signed("y", y)
+      .Signed("width", width)
+      .Signed("height", height)
+      .Number("style", style)
+      .Emit();
+  if (!host.classRegistered || host.windowClass.className == nullptr ||
+      std::strcmp(host.windowClass.className, className) != 0) {
+    return 0;  // no such class
+  }
+  host.window = NewHandle();
+  host.windowClass.windowProc(host.window, snake::message::Create, 0, 0);
+  return host.window;
+}
+
+void ShowMainWindow(Handle) {}
+
+void UpdateMainWindow(Handle) { DispatchPaint(); }
+
+bool MessageWaiting() {
+  if (!host.started) {
+    // Script input and dumps take effect from the main loop's first turn on.
+    host.started = true;
+    host.nextCheck = host.now;
+    CatchUp();
+  }
+  return host.quitPosted || InputWaiting() || host.paintPending || DueTimer() != nullptr;
+}
+
+bool TakeAndDispatchMessage(std::uint32_t& quitCode) {
+  for (;;) {
+    if (host.quitPosted) {
+      host.quitPosted = false;
+      quitCode = host.quitCode;
+      return false;
+    }
+    if (InputWaiting()) {
+      DeliverInput();
+      return true;
+    }
+    if (host.paintPending) {
+      DispatchPaint();
+      return true;
+    }
+    if (Timer* timer = DueTimer()) {
+      FireTimer(*timer);
+      return true;
+    }
+    // Nothing waits: a blocking take waits for the next message to arrive.
+    const std::uint64_t next = NextTimerDue() < host.nextCheck ? NextTimerDue() : host.nextCheck;
+    if (next == Never) return true;
+    AdvanceTo(next);
+  }
+}
+
+void PostQuit(std::uint32_t code) {
+  host.quitPosted = true;
+  host.quitCode = code;
+}
+
+void EndProcess(std::uint32_t code) { EndRun(code); }
+
+std::intptr_t DefaultWindowProc(Handle, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+
+// ---- the window picture ----------------------------------------------------
+
+void InvalidateWindow(Handle) { host.paintPending = true; }
+void PaintWindowPicture(Handle) {}  // the trace's window dumps read the window picture itself
+void PresentWindowPicture(Handle, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+
+void PresentOverlay(Handle, Overlay piece, std::int32_t x, std::int32_t y, std::int32_t,
+                    std::int32_t) {
+  TraceLine("overlay")
+      .Text("piece", piece == Overlay::Pause ? "pause" : "music")
+      .Signed("x", x)
+      .Signed("y", y)
+      .Emit();
+}
+
+// ---- the game timer --------------------------------------------------------
+
+void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
+  TraceLine("timer").Text("op", "set").Number("id", id).Number("period", period).Emit();
+  Timer* slot = nullptr;
+  for (Timer& timer : host.timers) {
+    if (timer.armed && timer.window == window && timer.id == id) slot = &timer;
+  }
+  for (Timer& timer : host.timers) {
+    if (slot == nullptr && !timer.armed) slot = &timer;
+  }
+  if (slot == nullptr) return;  // more timers than the game ever uses
+  const std::uint32_t effective = period < MinimumTimerPeriod ? MinimumTimerPeriod : period;
+  *slot = Timer{true, window, id, effective, host.now + std::uint64_t{effective} * 1000, callback};
+}
+
+void KillTimer(Handle window, std::uintptr_t id) {
+  TraceLine("timer").Text("op", "kill").Number("id", id).Emit();
+  for (Timer& timer : host.timers) {
+    if (timer.armed && timer.window == window && timer.id == id) timer.armed = false;
+  }
+}
+
+// ---- the menu --------------------------------------------------------------
+
+Handle LoadMenu(Handle, std::uint16_t, const snake::MenuItem*, std::size_t) { return NewHandle(); }
+
+void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
+  TraceLine("check").Number("item", id).Flag("checked", checked).Emit();
+}
+
+// ---- dialogs ---------------------------------------------------------------
+
+void RunDialog(Handle, const snake::DialogTemplate&, DialogProc proc) {
+  const Handle dialog = NewHandle();
+  host.dialogEnded = false;
+  proc(dialog, snake::message::InitDialog, 0, 0);
+  // The player presses the one button at once.
+  if (!host.dialogEnded) proc(dialog, snake::message::Command, snake::ReadyButtonId, 0);
+}
+
+void EndDialog(Handle, std::intptr_t) { host.dialogEnded = true; }
+
+Handle CreateControl(Handle, std::uint32_t, const char*, const char*, std::uint32_t, std::int32_t,
+                     std::int32_t, std::int32_t, std::int32_t, Handle) {
+  return NewHandle();
+}
+
+Handle LoadImageFile(Handle, const char* gameName, ImageType) {
+  return GameFileExists(gameName) ? NewHandle() : 0;
+}
+
+void SetControlImage(Handle, ImageType, Handle) {}
+
+void ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t type) {
+  TraceLine("messagebox").Text("title", title).Text("text", text).Number("type", type).Emit();
+  // Open for the set time; its own loop dispatches paints and timers, never the owner's input.
+  const std::uint64_t close = host.now + std::uint64_t{host.config.boxDelay} * 1000;
+  for (;;) {
+    if (host.paintPending) {
+      DispatchPaint();
+    } else if (Timer* timer = DueTimer()) {
+      FireTimer(*timer);
+    } else if (host.now >= close) {
+      return;  // closed with OK
+    } else {
+      std::uint64_t next = close;
+      if (NextTimerDue() < next) next = NextTimerDue();
+      if (host.nextCheck < next) next = host.nextCheck;
+      AdvanceTo(next);
+    }
+  }
+}
+
+// ---- sound -----------------------------------------------------------------
+
+void PlayWave(const char* gameName) {
+  TraceLine("sound").Text("op", "play").Text("file", gameName).Emit();
+}
+
+void StopWave() { TraceLine("sound").Text("op", "stop").Emit(); }
+
+std::uint32_t OpenMidi(const char* gameName) {
+  const std::uint32_t device = GameFileExists(gameName) ? ++host.midiDevices : 0;
+  TraceLine("music").Text("op", "open").Number("device", device).Text("file", gameName).Emit();
+  return device;
+}
+
+void PlayMidi(std::uint32_t device) {
+  TraceLine("music").Text("op", "play").Number("device", device).Emit();
+}
+
+void CloseMidi(std::uint32_t device) {
+  TraceLine("music").Text("op", "close").Number("device", device).Emit();
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+// The virtual host's own state, shared by its files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/virtual/virtual_host.h"
+
+namespace virtualhost::detail {
+
+constexpr std::uint64_t Never = ~std::uint64_t{0};
+constexpr std::uint64_t ReadStep = 10;  // microseconds each clock read takes, so busy waits end
+
+// One command of the script that takes effect at a virtual time (waits only move time on).
+struct ScriptItem {
+  enum class Kind : std::uint8_t { Key, Command, Seed, DumpState, DumpWindow, DumpBackBuffer };
+  Kind kind;
+  std::uint64_t time;  // microseconds
+  std::uint32_t value;
+  std::string file;
+};
+
+struct Script {
+  Config config;
+  std::vector<ScriptItem> items;  // in time order
+  std::uint64_t end = 0;          // microseconds: the run ends when time reaches it
+};
+
+// False with a message naming the line for an unknown command or a malformed line.
+bool ParseScript(std::istream& in, Script& script, std::string& error);
+void RunScriptItem(const ScriptItem& item);
+
+struct Input {
+  bool command;
+  std::uint32_t value;
+};
+
+struct Timer {
+  bool armed;
+  platform::Handle window;
+  std::uintptr_t id;
+  std::uint32_t period;  // milliseconds
+  std::uint64_t due;     // microseconds
+  platform::TimerProc callback;
+};
+
+struct Host {
+  Config config;
+  std::uint64_t now = 0;            // microseconds since start
+  std::uint64_t nextCheck = Never;  // when the script next needs attention
+  bool started = false;             // the main loop has begun: the script takes effect
+  const Script* script = nullptr;
+  std::size_t nextItem = 0;
+  bool seedPending = false;
+  std::uint32_t seed = 0;
+
+  std::vector<Input> inputs;  // held input, delivered from inputHead on
+  std::size_t inputHead = 0;
+  bool paintPending = false;
+  bool quitPosted = false;
+  std::uint32_t quitCode = 0;
+  Timer timers[4] = {};
+
+  platform::WindowClass windowClass = {};
+  bool classRegistered = false;
+  platform::Handle window = 0;
+  platform::Handle lastHandle = 0;
+  std::uint32_t midiDevices = 0;
+  bool dialogEnded = false;
+
+  bool capture = false;
+  std::string trace;
+};
+
+extern Host host;
+
+// Moves time to target, running each script item at its own time on the way.
+void AdvanceTo(std::uint64_t target);
+// Runs the script items that are due, and ends the run at the script's end.
+void CatchUp();
+// Prints the exit event and unwinds to RunScript.
+[[noreturn]] void EndRun(std::uint32_t code);
+
+// One JSON object on one line, built in a fixed buffer: {"t":...,"event":"...",...}.
+class TraceLine {
+ public:
+  explicit TraceLine(const char* event);
+  TraceLine& Text(const char* key, const char* value);
+  TraceLine& Number(const char* key, std::uint64_t value);
+  TraceLine& Signed(const char* key, std::int64_t value);
+  TraceLine& Flag(const char* key, bool value);
+  void Emit();
+
+ private:
+  void Put(char c);
+  void Put(const char* text);
+  void Key(const char* key);
+  void Digits(std::uint64_t value);
+  friend void WriteGameState(const char* event);
+};
+
+// Every GameState field by its name, the random seed and the board as hex digits.
+void WriteGameState(const char* event);
+
+}  // namespace virtualhost::detail

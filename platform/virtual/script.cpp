@@ -1,0 +1,272 @@
+// The headless script: parsed whole before the run, then played against virtual time.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <istream>
+#include <string_view>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+#include "draw/draw.h"
+#include "frame/frame.h"
+#include "game/game.h"
+#include "platform/virtual/host_state.h"
+#include "records/records.h"
+#include "window/window.h"
+
+namespace virtualhost::detail {
+
+namespace {
+
+using Kind = ScriptItem::Kind;
+
+constexpr std::size_t MaxWords = 4;
+
+struct Line {
+  std::string_view words[MaxWords];
+  std::size_t count = 0;
+  bool tooLong = false;
+};
+
+Line SplitLine(std::string_view text) {
+  const std::size_t comment = text.find('#');
+  if (comment != std::string_view::npos) text = text.substr(0, comment);
+  Line line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') ++i;
+    if (i == start) break;
+    if (line.count == MaxWords) {
+      line.tooLong = true;
+      break;
+    }
+    line.words[line.count++] = text.substr(start, i - start);
+  }
+  return line;
+}
+
+// A decimal number of at most max, digits only.
+bool ParseNumber(std::string_view word, std::uint64_t max, std::uint64_t& value) {
+  if (word.empty() || word.size() > 20) return false;
+  value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+bool ParseKey(std::string_view word, std::uint64_t& value) {
+  struct Name {
+    std::string_view name;
+    std::uintptr_t code;
+  };
+  static constexpr Name names[] = {{"left", snake::key::Left},
+                                   {"right", snake::key::Right},
+                                   {"up", snake::key::Up},
+                                   {"down", snake::key::Down},
+                                   {"escape", snake::key::Escape}};
+  for (const Name& name : names) {
+    if (word == name.name) {
+      value = name.code;
+      return true;
+    }
+  }
+  return ParseNumber(word, 255, value);
+}
+
+constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
+
+// One line into the script; an empty string when it is good, else what is wrong with it.
+std::string ParseLine(const Line& line, bool& waited, Script& script) {
+  const std::string_view name = line.words[0];
+  const std::size_t arguments = line.count - 1;
+  const std::string quoted = "'" + std::string(name) + "'";
+  auto needs = [&](std::size_t count, const char* what) -> std::string {
+    if (line.tooLong || arguments != count) return quoted + " takes " + what;
+    return "";
+  };
+  auto number = [&](std::size_t index, std::uint64_t max, std::uint64_t& value) -> bool {
+    return ParseNumber(line.words[index], max, value);
+  };
+  const bool setUp = name == "screen" || name == "clock" || name == "counter" ||
+                     name == "boxdelay" || name == "trace";
+  if (setUp && waited) return quoted + " is a set-up command and must come before the first wait";
+
+  std::uint64_t a = 0, b = 0;
+  Config& config = script.config;
+  if (name == "screen") {
+    if (std::string e = needs(2, "a width and a height"); !e.empty()) return e;
+    if (!number(1, Max32, a) || !number(2, Max32, b)) return "screen size out of range";
+    config.screenWidth = static_cast<std::uint32_t>(a);
+    config.screenHeight = static_cast<std::uint32_t>(b);
+  } else if (name == "clock" || name == "boxdelay") {
+    if (std::string e = needs(1, "milliseconds"); !e.empty()) return e;
+    if (!number(1, Max32, a)) return quoted + " takes milliseconds from 0 to 4294967295";
+    (name == "clock" ? config.clock : config.boxDelay) = static_cast<std::uint32_t>(a);
+  } else if (name == "counter") {
+    if (std::string e = needs(1, "a count"); !e.empty()) return e;
+    if (!number(1, ~std::uint64_t{0}, a)) return "the counter takes an unsigned 64-bit count";
+    config.counter = a;
+  } else if (name == "trace") {
+    if (line.count != 2 || line.words[1] != "ticks") return "only 'trace ticks' is known";
+    config.traceTicks = true;
+  } else if (name == "wait") {
+    if (std::string e = needs(1, "milliseconds"); !e.empty()) return e;
+    if (!number(1, Max32, a)) return "'wait' takes milliseconds from 0 to 4294967295";
+    waited = true;
+    script.end += a * 1000;
+  } else if (name == "key" || name == "command" || name == "seed") {
+    if (std::string e = needs(1, "one value"); !e.empty()) return e;
+    Kind kind = Kind::Seed;
+    if (name == "key") {
+      if (!ParseKey(line.words[1], a))
+        return "unknown key (left, right, up, down, escape or 0-255)";
+      kind = Kind::Key;
+    } else if (name == "command") {
+      if (!number(1, 0xFFFF, a)) return "a command identifier is a number from 0 to 65535";
+      kind = Kind::Command;
+    } else if (!number(1, Max32, a)) {
+      return "'seed' takes an unsigned 32-bit number";
+    }
+    script.items.push_back({kind, script.end, static_cast<std::uint32_t>(a), {}});
+  } else if (name == "dump") {
+    if (line.count == 2 && line.words[1] == "state") {
+      script.items.push_back({Kind::DumpState, script.end, 0, {}});
+    } else if (line.count == 3 && (line.words[1] == "window" || line.words[1] == "backbuffer")) {
+      const Kind kind = line.words[1] == "window" ? Kind::DumpWindow : Kind::DumpBackBuffer;
+      script.items.push_back({kind, script.end, 0, std::string(line.words[2])});
+    } else {
+      return "'dump' takes 'state', 'window FILE' or 'backbuffer FILE'";
+    }
+  } else {
+    return "unknown command " + quoted;
+  }
+  return "";
+}
+
+std::uint8_t dumpPixels[snake::BackBufferWidth * snake::BackBufferHeight * 3];
+
+void WriteToDescriptor(void* context, void* data, int size) {
+  const int fd = *static_cast<int*>(context);
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, static_cast<std::size_t>(size));
+    if (written <= 0) return;
+    bytes += written;
+    size -= static_cast<int>(written);
+  }
+}
+
+// A 24-bit BMP of the surface; written with plain file calls, so a dump never allocates.
+void DumpSurface(const snake::Surface& surface, const std::string& file) {
+  const std::int32_t width = surface.width, height = surface.height;
+  if (surface.pixels == nullptr || width <= 0 || height <= 0 ||
+      std::size_t(width) * std::size_t(height) * 3 > sizeof dumpPixels) {
+    std::fprintf(stderr, "snake-headless: no picture to write to %s\n", file.c_str());
+    return;
+  }
+  for (std::int32_t i = 0; i < width * height; ++i) {
+    const std::uint32_t pixel = surface.pixels[i];
+    dumpPixels[3 * i] = static_cast<std::uint8_t>(pixel >> 16);
+    dumpPixels[3 * i + 1] = static_cast<std::uint8_t>(pixel >> 8);
+    dumpPixels[3 * i + 2] = static_cast<std::uint8_t>(pixel);
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "snake-headless: cannot write %s\n", file.c_str());
+    return;
+  }
+  stbi_write_bmp_to_func(WriteToDescriptor, &fd, width, height, 3, dumpPixels);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool ParseScript(std::istream& in, Script& script, std::string& error) {
+  script = Script{};
+  bool waited = false;
+  std::string text;
+  for (std::size_t number = 1; std::getline(in, text); ++number) {
+    const Line line = SplitLine(text);
+    if (line.count == 0 && !line.tooLong) continue;
+    const std::string problem = ParseLine(line, waited, script);
+    if (!problem.empty()) {
+      error = "snake-headless: script line " + std::to_string(number) + ": " + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+void RunScriptItem(const ScriptItem& item) {
+  switch (item.kind) {
+    case Kind::Key:
+      host.inputs.push_back({false, item.value});
+      break;
+    case Kind::Command:
+      host.inputs.push_back({true, item.value});
+      break;
+    case Kind::Seed:
+      host.seedPending = true;
+      host.seed = item.value;
+      break;
+    case Kind::DumpState:
+      WriteGameState("state");
+      break;
+    case Kind::DumpWindow:
+      DumpSurface(snake::WindowPicture(), item.file);
+      break;
+    case Kind::DumpBackBuffer:
+      DumpSurface(snake::BackBuffer(), item.file);
+      break;
+  }
+}
+
+}  // namespace virtualhost::detail
+
+namespace virtualhost {
+
+int RunScript(std::istream& in, std::string* error) {
+  detail::Script script;
+  std::string problem;
+  if (!detail::ParseScript(in, script, problem)) {
+    if (error != nullptr) {
+      *error = problem;
+    } else {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+    return 2;
+  }
+  Reset(script.config);
+  std::size_t inputs = 0;
+  for (const detail::ScriptItem& item : script.items) {
+    inputs += item.kind == detail::ScriptItem::Kind::Key ||
+              item.kind == detail::ScriptItem::Kind::Command;
+  }
+  detail::host.inputs.reserve(inputs + 256);
+  detail::host.script = &script;
+
+  snake::ResetProgramState();
+  snake::ResetFrameState();
+  snake::ResetMusicRecords();
+  std::uint32_t code = 0;
+  try {
+    snake::RunProgram();
+  } catch (const ProgramEnded& ended) {
+    code = ended.code;
+  }
+  detail::host.script = nullptr;
+  detail::host.nextCheck = detail::Never;
+  std::fflush(stdout);
+  return static_cast<int>(code);
+}
+
+}  // namespace virtualhost

@@ -1,0 +1,136 @@
+// The trace: JSON lines formatted into one fixed buffer, so tracing never allocates.
+#include <cstdio>
+
+#include "game/game.h"
+#include "platform/virtual/host_state.h"
+
+namespace virtualhost::detail {
+
+namespace {
+// Long enough for a state line (about 2,300 characters) and any escaped text the game shows.
+constexpr std::size_t LineCapacity = 8192;
+char lineText[LineCapacity];
+std::size_t lineLength = 0;
+constexpr char HexDigits[] = "0123456789abcdef";
+}  // namespace
+
+void TraceLine::Put(char c) {
+  if (lineLength < LineCapacity - 2) lineText[lineLength++] = c;  // room kept for "}\n"
+}
+
+void TraceLine::Put(const char* text) {
+  while (*text != '\0') Put(*text++);
+}
+
+void TraceLine::Digits(std::uint64_t value) {
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) Put(digits[--count]);
+}
+
+void TraceLine::Key(const char* key) {
+  Put(",\"");
+  Put(key);
+  Put("\":");
+}
+
+TraceLine::TraceLine(const char* event) {
+  lineLength = 0;
+  Put("{\"t\":");
+  Digits(host.now / 1000);
+  Put(",\"event\":\"");
+  Put(event);
+  Put('"');
+}
+
+TraceLine& TraceLine::Text(const char* key, const char* value) {
+  Key(key);
+  Put('"');
+  for (const char* p = value; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\') {
+      Put('\\');
+      Put(static_cast<char>(c));
+    } else if (c < 0x20 || c >= 0x7F) {
+      // Control characters and bytes beyond ASCII as \u00XX, so the line stays valid UTF-8.
+      Put("\\u00");
+      Put(HexDigits[c >> 4]);
+      Put(HexDigits[c & 15]);
+    } else {
+      Put(static_cast<char>(c));
+    }
+  }
+  Put('"');
+  return *this;
+}
+
+TraceLine& TraceLine::Number(const char* key, std::uint64_t value) {
+  Key(key);
+  Digits(value);
+  return *this;
+}
+
+TraceLine& TraceLine::Signed(const char* key, std::int64_t value) {
+  Key(key);
+  if (value < 0) Put('-');
+  Digits(value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
+  return *this;
+}
+
+TraceLine& TraceLine::Flag(const char* key, bool value) {
+  Key(key);
+  Put(value ? "true" : "false");
+  return *this;
+}
+
+void TraceLine::Emit() {
+  lineText[lineLength++] = '}';
+  lineText[lineLength++] = '\n';
+  if (host.capture) {
+    host.trace.append(lineText, lineLength);
+  } else {
+    std::fwrite(lineText, 1, lineLength, stdout);
+  }
+}
+
+void WriteGameState(const char* event) {
+  const snake::GameState& s = snake::gameState;
+  TraceLine line(event);
+  line.Number("paused", s.paused)
+      .Number("startTick", s.startTick)
+      .Number("musicOn", s.musicOn)
+      .Number("endReason", s.endReason)
+      .Number("speedLevel", s.speedLevel)
+      .Number("halted", s.halted)
+      .Number("oldAppleOn", s.oldAppleOn)
+      .Number("mazeOn", s.mazeOn)
+      .Number("score", s.score)
+      .Number("bestScore", s.bestScore)
+      .Number("growth", s.growth)
+      .Number("shrink", s.shrink)
+      .Signed("dirX", s.dirX)
+      .Signed("dirY", s.dirY)
+      .Signed("tailX", s.tailX)
+      .Signed("tailY", s.tailY)
+      .Signed("headX", s.headX)
+      .Signed("headY", s.headY)
+      .Number("minutes", s.minutes)
+      .Number("seconds", s.seconds)
+      .Number("measuredRate", s.measuredRate)
+      .Number("targetRate", s.targetRate)
+      .Number("randomSeed", snake::randomSeed);
+  line.Key("board");
+  line.Put('"');
+  for (const std::uint8_t cell : snake::board.cells) {
+    line.Put(HexDigits[cell >> 4]);
+    line.Put(HexDigits[cell & 15]);
+  }
+  line.Put('"');
+  line.Emit();
+}
+
+}  // namespace virtualhost::detail

@@ -1,0 +1,47 @@
+// The simulated host in virtual time, for in-process tests and snake-headless.
+// Every platform call that matters is written to the trace, one JSON object a line.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace virtualhost {
+
+// What the program starts on (the script's set-up commands).
+struct Config {
+  std::uint32_t screenWidth = 1024;
+  std::uint32_t screenHeight = 768;
+  std::uint32_t clock = 0;       // the millisecond tick count at start
+  std::uint64_t counter = 0;     // the high-resolution counter at start
+  std::uint32_t boxDelay = 500;  // milliseconds a message box stays open
+  bool traceTicks = false;       // a "tick" line after every tick that got past the halted test
+};
+
+// Thrown by EndProcess and at the end of a script; RunScript catches it.
+struct ProgramEnded {
+  std::uint32_t code;
+};
+
+// Puts the host back to its start: time 0, no window, no timer, no input, an empty trace.
+void Reset(const Config& config = {});
+
+// Keeps the trace in memory instead of writing it to standard output.
+void CaptureTrace(bool on);
+const std::string& Trace();
+void ClearTrace();
+
+// Input for the main window, delivered when the program next takes messages.
+void QueueKey(std::uint32_t virtualKey);
+void QueueCommand(std::uint32_t id);
+
+// Moves virtual time on without dispatching anything.
+void Advance(std::uint32_t milliseconds);
+std::uint64_t NowMicroseconds();
+
+// Parses a whole script, then runs the program on it from a fresh host and a fresh core.
+// Returns the exit code: the program's own, 0 at the end of the script, 2 for a bad
+// script (the message, naming the line, goes to *error, or to standard error).
+int RunScript(std::istream& script, std::string* error = nullptr);
+
+}  // namespace virtualhost
