@@ -32,6 +32,10 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, std::vector<std::uin
   int w = 0, h = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4);
   if (rgba == nullptr) return false;
+  if (w <= 0 || h <= 0) {
+    stbi_image_free(rgba);
+    return false;
+  }
   pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const stbi_uc* p = rgba + 4 * i;

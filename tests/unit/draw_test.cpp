@@ -1,0 +1,264 @@
+// Pixel surfaces, picture decoding, the tile list, board painting and numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "draw/draw.h"
+#include "game/game.h"
+#include "test_files.h"
+
+namespace {
+
+using snake::Surface;
+using testfiles::Coordinate;
+
+struct OwnedSurface {
+  std::vector<std::uint32_t> pixels;
+  Surface surface;
+  OwnedSurface(std::int32_t w, std::int32_t h, std::vector<std::uint32_t> p)
+      : pixels(std::move(p)), surface{w, h, pixels.data()} {}
+  OwnedSurface(std::int32_t w, std::int32_t h)
+      : OwnedSurface(w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0xABCDEFu)) {}
+};
+
+TEST(CopyRect, MatchesAPixelByPixelCopyClippedAtBothSurfaces) {
+  OwnedSurface source(5, 4, testfiles::CoordinatePixels(5, 4));
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> place(-8, 8), size(-2, 9);
+  for (int round = 0; round < 2000; ++round) {
+    OwnedSurface target(6, 7);
+    const int x = place(random), y = place(random), w = size(random), h = size(random);
+    const int sx = place(random), sy = place(random);
+    snake::CopyRect(target.surface, x, y, w, h, source.surface, sx, sy);
+
+    std::vector<std::uint32_t> expected(6 * 7, 0xABCDEFu);
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) {
+        const int tx = x + i, ty = y + j, fx = sx + i, fy = sy + j;
+        if (tx >= 0 && tx < 6 && ty >= 0 && ty < 7 && fx >= 0 && fx < 5 && fy >= 0 && fy < 4)
+          expected[static_cast<std::size_t>(ty * 6 + tx)] = source.surface.At(fx, fy);
+      }
+    ASSERT_EQ(target.pixels, expected) << "copy " << w << "x" << h << " from (" << sx << ","
+                                       << sy << ") to (" << x << "," << y << ")";
+  }
+}
+
+TEST(CopyRect, FromASurfaceWithoutPictureCopiesNothing) {
+  OwnedSurface target(4, 4);
+  const auto before = target.pixels;
+  snake::CopyRect(target.surface, 0, 0, 4, 4, Surface{}, 0, 0);
+  EXPECT_EQ(target.pixels, before);
+}
+
+// A system sheet whose pixels name their own place, so every copy can be traced.
+class SheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testfiles::WriteBytes("res/sys.bmp",
+                          testfiles::Bmp24(518, 84, testfiles::CoordinatePixels(518, 84)));
+    snake::CreateDrawingObjects();
+  }
+  testfiles::WorkingFolder folder;
+};
+
+struct NumberCase {
+  std::uint32_t value;
+  std::int32_t x;
+  std::vector<std::int32_t> digitsAt;  // the digit drawn at x, x + 7, ...
+};
+
+TEST_F(SheetTest, DrawNumberLaysOneGlyphPerDigitAndTouchesNothingElse) {
+  const NumberCase cases[] = {
+      {0, 47, {0}},
+      {305, 114, {3, 0, 5}},
+      {10, 217, {1, 0}},
+      {4294967295u, 20, {4, 2, 9, 4, 9, 6, 7, 2, 9, 5}},
+  };
+  for (const NumberCase& c : cases) {
+    OwnedSurface target(518, 474);
+    snake::DrawNumber(c.value, c.x, snake::DigitRow, snake::SystemSheet(), target.surface);
+    const std::int32_t end = c.x + 7 * static_cast<std::int32_t>(c.digitsAt.size());
+    for (std::int32_t row = 0; row < 474; ++row) {
+      for (std::int32_t col = 0; col < 518; ++col) {
+        const std::uint32_t got = target.surface.At(col, row);
+        const bool inGlyph = col >= c.x && col < end && row >= snake::DigitRow &&
+                             row < snake::DigitRow + snake::DigitHeight;
+        if (!inGlyph) {
+          ASSERT_EQ(got, 0xABCDEFu) << "value " << c.value << " wrote (" << col << "," << row << ")";
+          continue;
+        }
+        const std::int32_t digit = c.digitsAt[static_cast<std::size_t>((col - c.x) / 7)];
+        ASSERT_EQ(got, Coordinate(448 + 7 * digit + (col - c.x) % 7, 26 + row - snake::DigitRow))
+            << "value " << c.value << " at (" << col << "," << row << ")";
+      }
+    }
+  }
+}
+
+TEST_F(SheetTest, ScoreAndRateFieldsGetTheirBoxBackBeforeANumber) {
+  Surface& back = snake::BackBuffer();
+  snake::DrawStripBackground();
+  snake::DrawScoreField(12345, snake::TickScoreFieldX);  // five digits at 48 reach x 82
+  snake::DrawScoreField(7, snake::TickScoreFieldX);
+  snake::DrawRateField(120);
+  snake::DrawRateField(9);
+  for (std::int32_t row = 452; row < 470; ++row) {
+    for (std::int32_t col = 47; col < 83; ++col) {
+      const bool glyph = col >= 48 && col < 55 && row >= 455 && row < 465;
+      const std::uint32_t want = glyph ? Coordinate(448 + 49 + col - 48, 26 + row - 455)
+                                       : Coordinate(col, row - 448);
+      ASSERT_EQ(back.At(col, row), want) << "score box at (" << col << "," << row << ")";
+    }
+    for (std::int32_t col = 114; col < 135; ++col) {
+      const bool glyph = col < 121 && row >= 455 && row < 465;
+      const std::uint32_t want = glyph ? Coordinate(448 + 63 + col - 114, 26 + row - 455)
+                                       : Coordinate(col, row - 448);
+      ASSERT_EQ(back.At(col, row), want) << "rate box at (" << col << "," << row << ")";
+    }
+  }
+}
+
+TEST_F(SheetTest, OtherFieldsKeepTheirTrailingDigitsUntilCleared) {
+  // Only the score and rate boxes are restored: a best of 10 redrawn as 9 keeps its 0.
+  snake::DrawStripBackground();
+  snake::DrawField(10, snake::BestFieldX);
+  snake::DrawField(9, snake::BestFieldX);
+  EXPECT_EQ(snake::BackBuffer().At(224, 455), Coordinate(448, 26));  // the 0 of 10
+  EXPECT_EQ(snake::BackBuffer().At(217, 455), Coordinate(448 + 63, 26));
+}
+
+TEST(PaintBoard, DrawsEachCellsTileAndNothingForCodesTheListLacks) {
+  testfiles::WorkingFolder folder;
+  struct Case {
+    std::int32_t pictureWidth;
+    std::int32_t tiles;
+  } cases[] = {{17 * 16, 17}, {16 * 16, 16}, {15 * 16 + 9, 15}};
+  for (const Case& c : cases) {
+    // Tile i is plain colour 0x10000 * (i + 1); a ragged right edge is cut off.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.pictureWidth * 16));
+    for (std::int32_t y = 0; y < 16; ++y)
+      for (std::int32_t x = 0; x < c.pictureWidth; ++x)
+        pixels[static_cast<std::size_t>(y * c.pictureWidth + x)] = 0x10000u * static_cast<std::uint32_t>(x / 16 + 1);
+    testfiles::WriteBytes("res/snake.bmp", testfiles::Bmp24(c.pictureWidth, 16, pixels));
+    snake::CreateDrawingObjects();
+    ASSERT_EQ(snake::TileCount(), c.tiles);
+
+    for (std::int32_t i = 0; i < snake::BoardCells; ++i) snake::board.cells[i] = static_cast<std::uint8_t>(i % 20);
+    OwnedSurface target(518, 474);
+    snake::PaintBoard(target.surface);
+    for (std::int32_t i = 0; i < snake::BoardCells; ++i) {
+      const std::int32_t code = i % 20, cx = (i % 32) * 16 + 5, cy = (i / 32) * 16 + 9;
+      const std::uint32_t want = code < c.tiles ? 0x10000u * static_cast<std::uint32_t>(code + 1) : 0xABCDEFu;
+      ASSERT_EQ(target.surface.At(cx, cy), want) << "cell " << i << " with " << c.tiles << " tiles";
+    }
+    EXPECT_EQ(target.surface.At(512, 0), 0xABCDEFu) << "the columns beside the board stay untouched";
+  }
+  snake::ClearBytes(&snake::board, sizeof snake::board);
+}
+
+TEST(DrawingObjects, MissingPicturesLeaveTheirPicturesOut) {
+  testfiles::WorkingFolder folder;
+  snake::CreateDrawingObjects();
+  EXPECT_EQ(snake::TileCount(), 0);
+  EXPECT_EQ(snake::SystemSheet().width, 0);
+  snake::DrawStripBackground();
+  snake::DrawScoreField(123, snake::ScoreFieldX);
+  snake::PaintBoard(snake::BackBuffer());
+  for (std::int32_t i = 0; i < 518 * 474; ++i) ASSERT_EQ(snake::BackBuffer().pixels[i], 0u);
+}
+
+// A valid 8-bit picture with a palette, to take apart.
+std::vector<std::uint8_t> Bmp8(std::int32_t width, std::int32_t height) {
+  std::vector<std::uint8_t> b;
+  const std::uint32_t stride = (static_cast<std::uint32_t>(width) + 3) & ~3u;
+  b.push_back('B');
+  b.push_back('M');
+  testfiles::Put32(b, 54 + 1024 + stride * static_cast<std::uint32_t>(height));
+  testfiles::Put32(b, 0);
+  testfiles::Put32(b, 54 + 1024);
+  testfiles::Put32(b, 40);
+  testfiles::Put32(b, static_cast<std::uint32_t>(width));
+  testfiles::Put32(b, static_cast<std::uint32_t>(height));
+  testfiles::Put16(b, 1);
+  testfiles::Put16(b, 8);
+  for (int i = 0; i < 6; ++i) testfiles::Put32(b, i == 4 ? 256 : 0);
+  for (std::uint32_t i = 0; i < 256; ++i) testfiles::Put32(b, i * 0x010203u);
+  for (std::uint32_t i = 0; i < stride * static_cast<std::uint32_t>(height); ++i) b.push_back(static_cast<std::uint8_t>(i));
+  return b;
+}
+
+TEST(DecodeBmp, ReadsPalettedAndTrueColourPictures) {
+  std::vector<std::uint32_t> pixels;
+  std::int32_t w = 0, h = 0;
+  const auto bmp8 = Bmp8(3, 2);
+  ASSERT_TRUE(snake::DecodeBmp(bmp8.data(), bmp8.size(), pixels, w, h));
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  // Bottom-up: the file's first row is the picture's last. Palette entry i is 0x00RRGGBB
+  // i * 0x010203, stored blue first.
+  const auto entry = [](std::uint32_t i) { return i * 0x010203u; };
+  EXPECT_EQ(pixels[3], entry(0));
+  EXPECT_EQ(pixels[0], entry(4));
+
+  const auto bmp24 = testfiles::Bmp24(2, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC});
+  ASSERT_TRUE(snake::DecodeBmp(bmp24.data(), bmp24.size(), pixels, w, h));
+  EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0x112233, 0x445566, 0x778899, 0xAABBCC}));
+}
+
+TEST(DecodeBmp, MalformedPicturesAreRefusedOrDecodedWithinBounds) {
+  std::vector<std::vector<std::uint8_t>> inputs;
+  const auto base8 = Bmp8(20, 10);
+  const auto base24 = testfiles::Bmp24(9, 5, testfiles::CoordinatePixels(9, 5));
+  for (const auto* base : {&base8, &base24}) {
+    for (std::size_t cut : {0u, 1u, 2u, 14u, 18u, 30u, 53u, 54u, 100u}) {
+      if (cut < base->size()) inputs.emplace_back(base->begin(), base->begin() + static_cast<long>(cut));
+    }
+    // Header fields set to absurd values: width, height, planes and depth, compression,
+    // data offset, palette size.
+    const std::pair<std::size_t, std::uint32_t> fields[] = {
+        {18, 0x7FFFFFFF}, {18, 0xFFFFFFFF}, {18, 0},        {22, 0x7FFFFFFF}, {22, 0x80000000},
+        {22, 0xFFFFFFF0}, {22, 0},          {26, 0x00000001}, {26, 0x00020001}, {26, 0x00210001},
+        {26, 0x00070001}, {30, 1},          {30, 2},        {30, 3},          {30, 99},
+        {10, 0xFFFFFFFF}, {10, 0},          {46, 0xFFFFFFFF}, {46, 300},      {14, 12},
+        {14, 0xFFFF},     {2, 0}};
+    for (const auto& [offset, value] : fields) {
+      auto bytes = *base;
+      std::memcpy(bytes.data() + offset, &value, 4);
+      inputs.push_back(bytes);
+    }
+    std::mt19937 random(1234);
+    for (int i = 0; i < 1500; ++i) {
+      auto bytes = *base;
+      const int flips = 1 + static_cast<int>(random() % 6);
+      for (int f = 0; f < flips; ++f) bytes[random() % 60] = static_cast<std::uint8_t>(random());
+      inputs.push_back(bytes);
+    }
+  }
+  for (const auto& bytes : inputs) {
+    std::vector<std::uint32_t> pixels;
+    std::int32_t w = -1, h = -1;
+    if (snake::DecodeBmp(bytes.data(), bytes.size(), pixels, w, h)) {
+      ASSERT_GT(w, 0);
+      ASSERT_GT(h, 0);
+      ASSERT_LE(w, 8192);
+      ASSERT_LE(h, 8192);
+      ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    } else {
+      ASSERT_TRUE(pixels.empty());
+      ASSERT_EQ(w, 0);
+    }
+  }
+}
+
+TEST(DrawingObjects, AnUndecodableSheetRunsOnWithoutPictures) {
+  testfiles::WorkingFolder folder;
+  testfiles::WriteBytes("res/sys.bmp", {'B', 'M', 1, 2, 3});
+  testfiles::WriteBytes("res/snake.bmp", {});
+  std::filesystem::create_directories("res/dial.bmp");  // a folder where a picture should be
+  snake::CreateDrawingObjects();
+  EXPECT_EQ(snake::SystemSheet().width, 0);
+  EXPECT_EQ(snake::TileCount(), 0);
+}
+
+}  // namespace
