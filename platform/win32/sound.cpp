@@ -1,0 +1,38 @@
+// Wave sounds through PlaySoundA, the music through the MCI sequencer.
+#include <mmsystem.h>
+#include <windows.h>
+
+#include "platform/win32/handles.h"
+
+namespace platform {
+
+namespace {
+// The three MCI records live for the whole run, as the game keeps them.
+MCI_OPEN_PARMSA openRecord;
+MCI_PLAY_PARMS playRecord;
+MCI_GENERIC_PARMS closeRecord;
+}  // namespace
+
+void PlayWave(const char* gameName) { PlaySoundA(gameName, nullptr, SND_FILENAME | SND_ASYNC); }
+
+void StopWave() { PlaySoundA(nullptr, nullptr, 0); }
+
+std::uint32_t OpenMidi(const char* gameName) {
+  openRecord = MCI_OPEN_PARMSA{};
+  openRecord.lpstrDeviceType = nullptr;  // the device follows from the ".mid" extension
+  openRecord.lpstrElementName = gameName;
+  mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&openRecord));
+  return openRecord.wDeviceID;  // left at 0 when the open fails
+}
+
+void PlayMidi(std::uint32_t device) {
+  mciSendCommandA(device, MCI_PLAY, 0, reinterpret_cast<DWORD_PTR>(&playRecord));
+}
+
+void CloseMidi(std::uint32_t device) {
+  // Device 0 is sent too, as the game always closes: the system ignores it.
+  mciSendCommandA(device, MCI_CLOSE, 0, reinterpret_cast<DWORD_PTR>(&closeRecord));
+  openRecord = MCI_OPEN_PARMSA{};
+}
+
+}  // namespace platform

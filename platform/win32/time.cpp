@@ -1,0 +1,32 @@
+// The clocks and the one-millisecond sleep.
+#include <mmsystem.h>
+#include <windows.h>
+
+#include "platform/win32/handles.h"
+
+namespace platform {
+
+std::uint32_t TickCount() { return GetTickCount(); }
+
+bool ReadPerformanceCounter(std::uint64_t& count) {
+  LARGE_INTEGER value;
+  const BOOL ok = QueryPerformanceCounter(&value);
+  count = static_cast<std::uint64_t>(value.QuadPart);
+  return ok != 0;
+}
+
+bool ReadSeedCounter(std::uint64_t& count) { return ReadPerformanceCounter(count); }
+
+std::uint64_t PerformanceFrequency() {
+  LARGE_INTEGER value;
+  QueryPerformanceFrequency(&value);
+  return static_cast<std::uint64_t>(value.QuadPart);
+}
+
+void SleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+void BeginTimerResolution(std::uint32_t milliseconds) { timeBeginPeriod(milliseconds); }
+
+void EndTimerResolution(std::uint32_t milliseconds) { timeEndPeriod(milliseconds); }
+
+}  // namespace platform

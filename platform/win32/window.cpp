@@ -1,0 +1,205 @@
+// Start-up, the message loop, the main window and its picture, the game timer, the menu
+// and the dialogs, through the real user32 and gdi32 calls.
+#include "window/window.h"
+
+#include "draw/dialog.h"
+#include "draw/draw.h"
+#include "platform/win32/handles.h"
+
+// windows.h maps LoadMenu to LoadMenuA; the port's own LoadMenu is meant here.
+#undef LoadMenu
+
+namespace platform {
+
+namespace {
+
+// The core's procedures, reached from the platform's calling convention.
+WindowProc windowProc = nullptr;
+DialogProc dialogProc = nullptr;
+TimerProc timerProc = nullptr;  // the game has one timer
+MSG loopMessage;
+
+LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return windowProc(ToHandle(window), message, wParam, lParam);
+}
+
+INT_PTR CALLBACK DialogTrampoline(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return dialogProc(ToHandle(dialog), message, wParam, lParam);
+}
+
+void CALLBACK TimerTrampoline(HWND window, UINT message, UINT_PTR id, DWORD time) {
+  timerProc(ToHandle(window), message, id, time);
+}
+
+// One DIB copy of a rectangle of the window picture to the same place of the window.
+void CopyPicture(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  const snake::Surface& picture = snake::WindowPicture();
+  if (x < 0) width += x, x = 0;
+  if (y < 0) height += y, y = 0;
+  if (width > picture.width - x) width = picture.width - x;
+  if (height > picture.height - y) height = picture.height - y;
+  if (width <= 0 || height <= 0 || picture.pixels == nullptr) return;
+  // The rows from y on form a top-down DIB of their own (negative height): 0x00RRGGBB
+  // pixels are the DIB's 32-bit blue, green, red order in memory.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), x, 0, 0,
+                    static_cast<UINT>(height), picture.pixels + y * picture.width, &info,
+                    DIB_RGB_COLORS);
+}
+
+void PresentNow(Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height) {
+  const HWND native = Native<HWND>(window);
+  const HDC dc = GetDC(native);
+  CopyPicture(dc, x, y, width, height);
+  ReleaseDC(native, dc);
+  GdiFlush();
+}
+
+}  // namespace
+
+Handle ModuleHandle() { return ToHandle(GetModuleHandleA(nullptr)); }
+
+Handle LoadArrowCursor() { return ToHandle(LoadCursorA(nullptr, IDC_ARROW)); }
+
+void RegisterWindowClass(const WindowClass& windowClass) {
+  windowProc = windowClass.windowProc;
+  WNDCLASSA record{};
+  record.style = windowClass.style;
+  record.lpfnWndProc = WindowTrampoline;
+  record.cbClsExtra = windowClass.classExtra;
+  record.cbWndExtra = windowClass.windowExtra;
+  record.hInstance = Native<HINSTANCE>(windowClass.instance);
+  record.hIcon = Native<HICON>(windowClass.icon);
+  record.hCursor = Native<HCURSOR>(windowClass.cursor);
+  record.hbrBackground = Native<HBRUSH>(windowClass.background);
+  record.lpszMenuName = windowClass.menuName;
+  record.lpszClassName = windowClass.className;
+  RegisterClassA(&record);
+}
+
+void ScreenSize(std::uint32_t& width, std::uint32_t& height) {
+  width = static_cast<std::uint32_t>(GetSystemMetrics(SM_CXSCREEN));
+  height = static_cast<std::uint32_t>(GetSystemMetrics(SM_CYSCREEN));
+}
+
+void AdjustWindowRect(Rect& rect, std::uint32_t style, bool hasMenu, std::uint32_t exStyle) {
+  RECT native{rect.left, rect.top, rect.right, rect.bottom};
+  AdjustWindowRectEx(&native, style, hasMenu ? TRUE : FALSE, exStyle);
+  rect = Rect{native.left, native.top, native.right, native.bottom};
+}
+
+// CreateWindowExA sends WM_CREATE to the class's procedure before it returns.
+Handle CreateMainWindow(std::uint32_t exStyle, const char* className, const char* caption,
+                        std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                        std::int32_t height, Handle menu, Handle instance) {
+  return ToHandle(CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr,
+                                  Native<HMENU>(menu), Native<HINSTANCE>(instance), nullptr));
+}
+
+void ShowMainWindow(Handle window) { ShowWindow(Native<HWND>(window), SW_SHOWDEFAULT); }
+
+void UpdateMainWindow(Handle window) { UpdateWindow(Native<HWND>(window)); }
+
+bool MessageWaiting() { return PeekMessageA(&loopMessage, nullptr, 0, 0, PM_NOREMOVE) != 0; }
+
+bool TakeAndDispatchMessage(std::uint32_t& quitCode) {
+  if (GetMessageA(&loopMessage, nullptr, 0, 0) == 0) {
+    quitCode = static_cast<std::uint32_t>(loopMessage.wParam);
+    return false;
+  }
+  // An error result (-1) is dispatched like any message, as the game's loop does.
+  TranslateMessage(&loopMessage);
+  DispatchMessageA(&loopMessage);
+  return true;
+}
+
+void PostQuit(std::uint32_t code) { PostQuitMessage(static_cast<int>(code)); }
+
+void EndProcess(std::uint32_t code) {
+  ExitProcess(code);
+  __builtin_unreachable();
+}
+
+std::intptr_t DefaultWindowProc(Handle window, std::uint32_t message, std::uintptr_t wParam,
+                                std::intptr_t lParam) {
+  return DefWindowProcA(Native<HWND>(window), message, wParam, lParam);
+}
+
+void InvalidateWindow(Handle window) { InvalidateRect(Native<HWND>(window), nullptr, TRUE); }
+
+void PaintWindowPicture(Handle window) {
+  const HWND native = Native<HWND>(window);
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(native, &paint);
+  // The whole picture, whatever was uncovered; the system clips it to the client area.
+  CopyPicture(dc, 0, 0, snake::BackBufferWidth, snake::BackBufferHeight);
+  EndPaint(native, &paint);
+}
+
+void PresentWindowPicture(Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
+                          std::int32_t height) {
+  PresentNow(window, x, y, width, height);
+}
+
+void PresentOverlay(Handle window, Overlay, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height) {
+  PresentNow(window, x, y, width, height);
+}
+
+void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
+  timerProc = callback;
+  ::SetTimer(Native<HWND>(window), id, period, TimerTrampoline);
+}
+
+void KillTimer(Handle window, std::uintptr_t id) { ::KillTimer(Native<HWND>(window), id); }
+
+// Menu 100 of the resources; the core's menu data is the same template (a unit test
+// compares them).
+Handle LoadMenu(Handle instance, std::uint16_t resourceId, const snake::MenuItem*, std::size_t) {
+  return ToHandle(LoadMenuA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(resourceId)));
+}
+
+void CheckMenuItem(Handle menu, std::uint32_t id, bool checked) {
+  ::CheckMenuItem(Native<HMENU>(menu), id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// Dialog 37 of the resources; the core's dialog data is the same template.
+void RunDialog(Handle instance, const snake::DialogTemplate& dialog, DialogProc proc) {
+  dialogProc = proc;
+  DialogBoxParamA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
+                  DialogTrampoline, 0);
+}
+
+void EndDialog(Handle dialog, std::intptr_t result) { ::EndDialog(Native<HWND>(dialog), result); }
+
+Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
+                     std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height, Handle instance) {
+  return ToHandle(CreateWindowExA(exStyle, className, text, style, x, y, width, height,
+                                  Native<HWND>(parent), nullptr, Native<HINSTANCE>(instance),
+                                  nullptr));
+}
+
+Handle LoadImageFile(Handle instance, const char* gameName, ImageType type) {
+  return ToHandle(LoadImageA(Native<HINSTANCE>(instance), gameName,
+                             type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, 0, 0,
+                             LR_LOADFROMFILE));
+}
+
+void SetControlImage(Handle control, ImageType type, Handle image) {
+  SendMessageA(Native<HWND>(control), STM_SETIMAGE,
+               type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, static_cast<LPARAM>(image));
+}
+
+void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type) {
+  MessageBoxA(Native<HWND>(owner), text, title, type);
+}
+
+}  // namespace platform
