@@ -1,6 +1,8 @@
 // Wave sounds through PlaySoundA, the music through the MCI sequencer.
+// clang-format off
+#include <windows.h>  // before mmsystem.h, which needs its types
 #include <mmsystem.h>
-#include <windows.h>
+// clang-format on
 
 #include "platform/win32/handles.h"
 
