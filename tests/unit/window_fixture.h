@@ -1,0 +1,74 @@
+// A created main window on the virtual host, with sheets whose pixels can be traced.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "draw/draw.h"
+#include "frame/frame.h"
+#include "game/game.h"
+#include "platform/virtual/virtual_host.h"
+#include "records/records.h"
+#include "test_files.h"
+#include "window/window.h"
+
+namespace testwindow {
+
+constexpr platform::Handle Window = 1;
+
+// Tile i of the test tile strip is plain colour TileColour(i).
+inline std::uint32_t TileColour(std::int32_t i) { return 0x010000u * static_cast<std::uint32_t>(i + 1) + 0x77u; }
+
+inline void WriteTestPictures(std::int32_t tiles = 16) {
+  testfiles::WriteBytes("res/sys.bmp", testfiles::Bmp24(518, 84, testfiles::CoordinatePixels(518, 84)));
+  std::vector<std::uint32_t> strip(static_cast<std::size_t>(tiles * 16 * 16));
+  for (std::int32_t y = 0; y < 16; ++y)
+    for (std::int32_t x = 0; x < tiles * 16; ++x)
+      strip[static_cast<std::size_t>(y * tiles * 16 + x)] = TileColour(x / 16);
+  testfiles::WriteBytes("res/snake.bmp", testfiles::Bmp24(tiles * 16, 16, strip));
+}
+
+// The trace's lines for one event, e.g. Lines("check").
+inline std::vector<std::string> Lines(const std::string& event) {
+  std::vector<std::string> found;
+  const std::string& trace = virtualhost::Trace();
+  const std::string tag = "\"event\":\"" + event + "\"";
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    std::string line = trace.substr(start, end - start);
+    if (line.find(tag) != std::string::npos) found.push_back(line.substr(line.find(tag) + tag.size()));
+    start = end + 1;
+  }
+  return found;
+}
+
+class GameWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(); }
+
+  void Start(const virtualhost::Config& config = {}, bool pictures = true) {
+    if (pictures) WriteTestPictures();
+    virtualhost::Reset(config);
+    virtualhost::CaptureTrace(true);
+    snake::ResetProgramState();
+    snake::ResetFrameState();
+    snake::ResetMusicRecords();
+    snake::mainMenu = 7;
+    snake::mainWindowHandle = Window;
+    snake::MainWindowProc(Window, snake::message::Create, 0, 0);
+    virtualhost::ClearTrace();
+  }
+
+  static void Command(std::uint32_t id) { snake::MainWindowProc(Window, snake::message::Command, id, 0); }
+  static void Key(std::uintptr_t code) { snake::MainWindowProc(Window, snake::message::KeyDown, code, 0); }
+  static void Paint() { snake::MainWindowProc(Window, snake::message::Paint, 0, 0); }
+  static void Tick() { snake::StepGame(Window, snake::message::Timer, snake::GameTimerId, 0); }
+
+  testfiles::WorkingFolder folder;
+};
+
+}  // namespace testwindow
