@@ -1,0 +1,46 @@
+// A paint (the whole board plus the copy to the window picture) and an idle pass.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "draw/draw.h"
+#include "frame/frame.h"
+#include "game/game.h"
+#include "platform/virtual/virtual_host.h"
+#include "window/window.h"
+
+namespace {
+
+// Runs in the source folder when it holds the game's pictures, so the tiles are real.
+void CreateWindowOnce() {
+  static bool created = false;
+  if (created) return;
+  created = true;
+  virtualhost::Reset({});
+  virtualhost::CaptureTrace(true);
+  snake::ResetProgramState();
+  snake::MainWindowProc(1, snake::message::Create, 0, 0);
+  for (int i = 0; i < snake::BoardCells; ++i) snake::board.cells[i] = static_cast<std::uint8_t>(i % 16);
+  if (snake::TileCount() == 0) std::fprintf(stderr, "no res/snake.bmp here: painting draws no tiles\n");
+}
+
+void BM_Paint(benchmark::State& state) {
+  CreateWindowOnce();
+  for (auto _ : state) {
+    snake::MainWindowProc(1, snake::message::Paint, 0, 0);
+    benchmark::DoNotOptimize(snake::WindowPicture().pixels[1000]);
+  }
+}
+BENCHMARK(BM_Paint);
+
+// An idle pass without its pacing wait: the clock and the rate meter.
+void BM_IdlePass(benchmark::State& state) {
+  CreateWindowOnce();
+  snake::gameState.targetRate = 0;
+  for (auto _ : state) snake::IdlePass();
+  snake::gameState.targetRate = 75;
+}
+BENCHMARK(BM_IdlePass);
+
+}  // namespace
