@@ -12,7 +12,7 @@ const char* const ReasonTexts[4] = {"< Game over >  ", "< Bitten snake >  ", "< 
 const char* const ReportTitle = " Wemblor Snake";
 
 namespace {
-char reportTemplate[ReportTextSize];
+char ReportTemplate[ReportTextSize];
 char reportText[ReportTextSize];
 
 // Writes value left-aligned and pads with blanks to width; returns the new end.
@@ -58,7 +58,7 @@ void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minu
                    std::uint32_t seconds, char* text) {
   // Composed fresh each time: the score takes at least five places after "Score:",
   // so up to four digits read exactly as they always have and no old digit survives.
-  char* at = reportTemplate;
+  char* at = ReportTemplate;
   Append(at, "Score:");
   at = WriteField(at, score, 5);
   Append(at, "Time:  ");
@@ -67,7 +67,7 @@ void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minu
   at = WriteField(at, seconds, 2);
   Append(at, "s ");
   *at = '\0';
-  JoinTexts(ReasonTexts[reason <= InWall ? reason : NotEnded], reportTemplate, text);
+  JoinTexts(ReasonTexts[reason <= InWall ? reason : NotEnded], ReportTemplate, text);
 }
 
 const char* ReportText() { return reportText; }
