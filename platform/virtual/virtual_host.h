@@ -1,5 +1,17 @@
 // The simulated host in virtual time, for in-process tests and snake-headless.
 // Every platform call that matters is written to the trace, one JSON object a line.
+//
+// Its model:
+// - Time is counted in microseconds from 0. Every clock read (tick count, counter) takes
+//   10 us, so busy waits end; a sleep takes its milliseconds. The tick count is the
+//   configured clock plus the milliseconds, wrapping; the counter runs at 10,000,000 a second.
+// - Messages are taken in this order: the quit message, input, one paint for any number of
+//   invalidations, then a timer that is due. A timer keeps its grid: periods missed while
+//   the thread was held are skipped, not made up.
+// - A message box stays open for the box delay, dispatching only paints and timers, and is
+//   then closed with OK; the start-up dialog gets its button pressed at once.
+// - A picture or MIDI file exists when it is found under the working directory ("res\x" is
+//   res/x); MIDI devices are numbered from 1 as they open, 0 for a missing file.
 #pragma once
 
 #include <cstdint>
