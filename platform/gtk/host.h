@@ -1,0 +1,39 @@
+// What the GTK host's own files share. Not part of the port.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace gtkhost {
+
+// Initialises GTK and the audio; call once, first.
+void StartHost(int& argc, char**& argv);
+
+// Host events on standard error, for the end-to-end tests, when SNAKE_REPORT=1 is set: where
+// the client area and the dialog's controls lie on screen, what the dialogs were asked to do.
+bool Reporting();
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Where a widget lies on screen.
+void ReportWidget(const char* what, Gtk::Widget& widget);
+
+// Nesting of modal loops (the message box), for the reports.
+extern int modalDepth;
+
+Gtk::Window* MainGtkWindow();  // null until the main window exists
+
+// A picture or icon that LoadImageFile made; its handle is the record's address.
+struct ImageRecord {
+  platform::ImageType type;
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf;  // what GTK shows: the icon, or the picture's pixels
+  std::int32_t width, height;
+};
+const ImageRecord* ImageFromHandle(platform::Handle image);
+
+// The audio: opened at the start (silent when there is no device), closed at the end.
+void StartAudio();
+void StopAudio();
+
+}  // namespace gtkhost

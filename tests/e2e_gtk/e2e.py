@@ -1,0 +1,400 @@
+"""End-to-end tests of the desktop game: the real binary under Xvfb, as a player meets it.
+
+    python3 e2e.py CASE --snake BINARY --source TREE
+
+A failed run is retried once on a fresh display and folder before the case counts as failed.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Failure, wait_until  # noqa: E402
+
+CAPTION = r"^ Duroz o\.04( .*)?$"
+REPORT_TITLE = r"^ Wemblor Snake$"
+LAST_LOG = []
+TILE = 16
+STRIP_Y = 448
+CLIENT = (512, 471)
+OVERLAY_AT = (208, 150)
+PAUSE_OVERLAY = (96, 26, 96, 58)
+MUSIC_OVERLAY = (0, 26, 96, 58)
+DIGIT_X, DIGIT_Y, DIGIT_W, DIGIT_H = 448, 26, 7, 10
+HEAD_RIGHT, HEAD_DOWN, HEAD_LEFT, HEAD_UP = 1, 2, 3, 4
+
+
+class Board:
+    """Reads the board off the screen: each 16 x 16 cell matched against the tile sheet."""
+
+    def __init__(self, tiles):
+        self.codes = {}
+        for code in range(min(16, tiles.width // TILE)):
+            key = tiles.crop(code * TILE, 0, TILE, TILE).rgb
+            self.codes.setdefault(key, code)  # tiles that look alike read as the lower code
+
+    def read(self, client):
+        cells = {}
+        for y in range(28):
+            for x in range(32):
+                cells[(x, y)] = self.codes.get(client.crop(x * TILE, y * TILE, TILE, TILE).rgb)
+        return cells
+
+    @staticmethod
+    def heads(cells):
+        return [(xy, code) for xy, code in cells.items()
+                if code in (HEAD_RIGHT, HEAD_DOWN, HEAD_LEFT, HEAD_UP)]
+
+
+class Play:
+    """One run of the game with the helpers the cases share."""
+
+    def __init__(self, args, extra_env=None, best=None):
+        self.session = harness.Session(args.source, args.snake, extra_env, best)
+        self.game, self.display = self.session.game, self.session.display
+        self.sys = self.session.sheet("sys.bmp")
+        self.tiles = self.session.sheet("snake.bmp")
+        self.board = Board(self.tiles)
+        self.client = None
+
+    def close(self, keep=False):
+        LAST_LOG[:] = [self.game.log()]
+        self.session.close(keep)
+
+    def start(self):
+        """Through the start-up dialog to the main window, focused."""
+        self.client = self.session.pass_dialog()
+        self.window = self.session.main_window(CAPTION)
+        return self.client
+
+    def grab_client(self):
+        x, y, w, h = self.client
+        return self.display.grab(x, y, w, h)
+
+    def cells(self):
+        return self.board.read(self.grab_client())
+
+    def wait_board(self, condition, what, timeout=20):
+        def check():
+            cells = self.cells()
+            return condition(cells) and cells
+        return wait_until(check, timeout, what)
+
+    def overlay_shown(self, piece):
+        x, y, w, h = piece
+        expected = self.sys.crop(x, y, w, h)
+        ox, oy = OVERLAY_AT
+        cx, cy, _, _ = self.client
+        return self.display.grab(cx + ox, cy + oy, w, h).differences(expected) == 0
+
+    def digit(self, d):
+        return self.sys.crop(DIGIT_X + DIGIT_W * d, DIGIT_Y, DIGIT_W, DIGIT_H)
+
+    def menu(self, menu_key, item_key):
+        """A command through the menu's mnemonics: Alt and the menu's letter, then the item's."""
+        self.display.key("Alt_L", menu_key)
+        self.display.key(item_key)
+
+
+# ---- the cases ----------------------------------------------------------------------------
+
+def case_dialog(args):
+    """The start-up dialog: its layout and pictures, and only its button ends it."""
+    play = Play(args)
+    try:
+        game, display = play.game, play.display
+        dx, dy, dw, dh = game.rectangle("dialog")
+        # Centred on the 1024 x 768 screen.
+        if abs(dx - (1024 - dw) // 2) > 1 or abs(dy - (768 - dh) // 2) > 1:
+            raise Failure("dialog at %d,%d %dx%d is not centred" % (dx, dy, dw, dh))
+        # 250 x 230 dialog units of the dialog font.
+        if (dw, dh) != (375, 374):
+            raise Failure("dialog client area is %dx%d, not 375x374" % (dw, dh))
+        px, py, pw, ph = game.rectangle("dialog-picture")
+        dial = play.session.sheet("dial.bmp")
+        if (px - dx, py - dy, pw, ph) != (36, 66, dial.width + 2, dial.height + 2):
+            raise Failure("picture control at %d,%d %dx%d" % (px - dx, py - dy, pw, ph))
+        ix, iy, _, _ = game.rectangle("dialog-icon")
+        if (ix - dx, iy - dy) != (14, 24):
+            raise Failure("icon control at %d,%d" % (ix - dx, iy - dy))
+
+        def picture_right():
+            shot = display.grab(px, py, pw, ph)
+            edge_ok = shot.pixel(0, 0) == (128, 128, 128) and \
+                shot.pixel(pw - 1, ph - 1) == (255, 255, 255) and \
+                shot.pixel(0, ph // 2) == (128, 128, 128) and \
+                shot.pixel(pw // 2, ph - 1) == (255, 255, 255)
+            return edge_ok and shot.crop(1, 1, dial.width, dial.height).differences(dial) == 0
+        wait_until(picture_right, 10, "res/dial.bmp inside a sunken edge")
+
+        if game.find_line(r"client "):
+            raise Failure("the main window came before the dialog ended")
+        dialogs = wait_until(lambda: display.windows(CAPTION), 10,
+                             "the dialog window")
+        display.focus(dialogs[0])
+        display.key("Escape")
+        at, _ = game.wait_line(r"dialog-command 2$")
+        display.ask_to_close(dialogs[0])
+        game.wait_line(r"dialog-close-refused$", after=at)
+        if game.find_line(r"dialog-ended"):
+            raise Failure("Escape or the close request ended the dialog")
+        if len(display.windows(CAPTION)) != 1:
+            raise Failure("the dialog is gone, or another window came")
+
+        client = play.start()
+        if client[2:] != CLIENT:
+            raise Failure("client area %dx%d" % client[2:])
+        # The dialog's icon became the main window's: the same pixels where it is opaque.
+        icon = display.icon(play.window)
+        if icon is None:
+            raise Failure("the main window has no icon")
+        width, height, argb = icon
+        ico = harness.read_icon(os.path.join(play.session.folder, "res", "france.ico"), width,
+                                height)
+        opaque = [(i, v) for i, v in enumerate(argb) if v >> 24 == 255]
+        wrong = [i for i, v in opaque if ico.pixel(i % width, i // width) !=
+                 ((v >> 16) & 255, (v >> 8) & 255, v & 255)]
+        if not opaque or wrong:
+            raise Failure("the window icon (%dx%d) is not res/france.ico: %d of %d pixels differ"
+                          % (width, height, len(wrong), len(opaque)))
+        if display.windows(CAPTION) != [play.window]:
+            raise Failure("the dialog is still on screen")
+    finally:
+        play.close()
+
+
+def case_window(args):
+    """The main window: placed by the game's geometry, head tile and status strip on screen."""
+    play = Play(args, best=7)
+    try:
+        client = play.start()
+        if client[2:] != CLIENT:
+            raise Failure("client area %dx%d" % client[2:])
+        x, y, w, h = play.display.window_geometry(play.window)
+        # (1024 - 518) / 2 and (768 - 515) / 2: the game's own placement.
+        if (x, y) != (253, 126):
+            raise Failure("window at %d,%d, not 253,126" % (x, y))
+        if w != 512:
+            raise Failure("window %d wide" % w)
+
+        head = play.tiles.crop(HEAD_RIGHT * TILE, 0, TILE, TILE)
+        empty = play.tiles.crop(0, 0, TILE, TILE)
+        expected_strip = play.sys.crop(0, 0, 512, CLIENT[1] - STRIP_Y)
+        glyph_rows = 455 - STRIP_Y
+
+        def strip_right(shot):
+            strip = shot.crop(0, STRIP_Y, 512, CLIENT[1] - STRIP_Y)
+            # The rate and the clock change as the game runs: leave their fields out.
+            for x0, x1 in ((0, 114), (135, 293), (342, 512)):
+                got = strip.crop(x0, 0, x1 - x0, strip.height)
+                want = expected_strip.crop(x0, 0, x1 - x0, strip.height)
+                # The score 0 at 47 and the best score from the file, 7, at 217.
+                for value, at in ((0, 47), (7, 217)):
+                    if x0 <= at < x1:
+                        want = paste(want, play.digit(value), at - x0, glyph_rows)
+                if got.differences(want):
+                    return False
+            return True
+
+        def window_right():
+            shot = play.grab_client()
+            return (shot.crop(0, 0, TILE, TILE).differences(head) == 0 and
+                    shot.crop(TILE, 0, TILE, TILE).differences(empty) == 0 and
+                    shot.crop(31 * TILE, 27 * TILE, TILE, TILE).differences(empty) == 0 and
+                    strip_right(shot))
+        wait_until(window_right, 10, "the head tile at the top-left cell and the status strip")
+    finally:
+        play.close()
+
+
+def paste(picture, piece, x, y):
+    rgb = bytearray(picture.rgb)
+    for row in range(piece.height):
+        start = 3 * ((y + row) * picture.width + x)
+        rgb[start:start + 3 * piece.width] = piece.rgb[3 * row * piece.width:
+                                                        3 * (row + 1) * piece.width]
+    return harness.Picture(picture.width, picture.height, bytes(rgb))
+
+
+def case_play(args):
+    """New Game through the mnemonics, the arrow keys steer, Pause shows its overlay."""
+    play = Play(args)
+    try:
+        play.start()
+        game = play.game
+        mark = len(game.lines)
+        play.menu("g", "n")
+        game.wait_line(r"check 102 0$", after=mark)  # New Game takes the Pause mark off
+        # The snake sets off to the right along the top row.
+        play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in Board.heads(c)),
+                        "the head moving right along the top row")
+        play.display.key("Down")
+        cells = play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
+                                              for (x, y), code in Board.heads(c)),
+                                "the head turned down")
+        (column, row), _ = Board.heads(cells)[0]
+        # It keeps going down the same column.
+        play.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in Board.heads(c),
+                        "the head two cells further down column %d" % column)
+        play.display.key("Left")
+        play.wait_board(lambda c: any(code == HEAD_LEFT and x < column
+                                      for (x, y), code in Board.heads(c)),
+                        "the head turned left")
+        mark = len(game.lines)
+        play.menu("g", "p")
+        game.wait_line(r"check 102 1$", after=mark)
+        wait_until(lambda: play.overlay_shown(PAUSE_OVERLAY), 10, "the pause overlay")
+        # Paused: the snake stands still while the overlay stays.
+        before = Board.heads(play.cells())
+        mark = len(game.lines)
+        play.menu("o", "f")  # a speed change re-arms the timer; the game stays paused
+        game.wait_line(r"check 204 1$", after=mark)
+        if not play.overlay_shown(PAUSE_OVERLAY) and Board.heads(play.cells()) != before:
+            raise Failure("the paused snake moved")
+    finally:
+        play.close()
+
+
+def case_game_over(args):
+    """A game that ends shows the message box; the score file holds the new best."""
+    play = Play(args, best=0)
+    try:
+        play.start()
+        game, display = play.game, play.display
+        mark = len(game.lines)
+        play.menu("g", "n")
+        game.wait_line(r"check 102 0$", after=mark)
+        display.key("Up")  # off the top of the board at the next move
+        at, match = game.wait_line(
+            r"message-box-open < Snake outside >  Score:(\d+) +Time: +(\d+) ?mn +(\d+) ?s $",
+            after=mark)
+        score = int(match.group(1))
+        boxes = wait_until(lambda: display.windows(REPORT_TITLE), 10, "the message box")
+        # The game timer keeps running while the box is open.
+        game.wait_line(r"modal-tick", after=at)
+        tick, _ = game.wait_line(r"modal-tick", after=at)
+        game.wait_line(r"modal-tick", after=tick + 1)
+        display.focus(boxes[0])
+        display.key("Return")
+        game.wait_line(r"message-box-closed$", after=at)
+        wait_until(lambda: not display.windows(REPORT_TITLE), 10, "the message box to close")
+        slots = harness.score_slots(play.session.folder)
+        if len(slots) < 3 or slots[2] != score or score < 1:
+            raise Failure("score file slots %r after a game with score %d" % (slots, score))
+    finally:
+        play.close()
+
+
+def sox_peak(raw):
+    out = subprocess.run(["sox", "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c",
+                          "2", raw, "-n", "stat"], capture_output=True, text=True).stderr
+    match = re.search(r"Maximum amplitude:\s+([-\d.]+)", out)
+    if not match:
+        raise Failure("sox could not measure %s: %s" % (raw, out))
+    return float(match.group(1))
+
+
+def case_music(args):
+    """Music on plays the MIDI file: the disk audio driver records sound, not silence."""
+    out = None
+    play = None
+    try:
+        folder_env = {"SDL_AUDIODRIVER": "disk"}
+        play = Play(args, extra_env=folder_env)
+        out = os.path.join(play.session.folder, "sdlaudio.raw")
+        play.game.wait_line(r"audio disk$")
+        play.start()
+        game = play.game
+        wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 44100, 20,
+                   "the audio device to run")
+        start = os.path.getsize(out)
+        mark = len(game.lines)
+        play.menu("o", "m")
+        game.wait_line(r"check 201 1$", after=mark)
+        wait_until(lambda: play.overlay_shown(MUSIC_OVERLAY), 5, "the music overlay")
+        game.wait_line(r"midi-open \d+$", after=mark)
+        two_seconds = 44100 * 4 * 2
+        wait_until(lambda: os.path.getsize(out) >= start + two_seconds, 30,
+                   "two seconds of audio")
+        with open(out, "rb") as f:
+            data = f.read()
+        before = data[:start - start % 4]
+        if any(before):
+            raise Failure("sound before the music was switched on")
+        segment = os.path.join(play.session.folder, "music.raw")
+        with open(segment, "wb") as f:
+            f.write(data[start - start % 4:start - start % 4 + two_seconds])
+        peak = sox_peak(segment)
+        if peak < 0.01:
+            raise Failure("the music is silent (peak %.4f)" % peak)
+    finally:
+        if play:
+            play.close()
+
+
+CLOSINGS = {
+    "escape": lambda play: play.display.key("Escape"),
+    "exit": lambda play: play.menu("g", "x"),
+    "close_box": lambda play: play.display.ask_to_close(play.window),
+}
+
+
+def case_close(args, how):
+    """Escape, Exit and the close box end the game with exit code 0, after the thank-you."""
+    play = Play(args, extra_env={"SDL_AUDIODRIVER": "disk"})
+    try:
+        play.game.wait_line(r"audio disk$")
+        play.start()
+        out = os.path.join(play.session.folder, "sdlaudio.raw")
+        wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 0, 20, "audio")
+        start = os.path.getsize(out)
+        CLOSINGS[how](play)
+        code = play.game.wait_exit(20)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        tail = os.path.join(play.session.folder, "thanks.raw")
+        with open(out, "rb") as f:
+            f.seek(start - start % 4)
+            open(tail, "wb").write(f.read())
+        if sox_peak(tail) < 0.01:
+            raise Failure("no thank-you sound at the end")
+    finally:
+        play.close()
+
+
+CASES = {
+    "dialog": case_dialog,
+    "window": case_window,
+    "play": case_play,
+    "game_over": case_game_over,
+    "music": case_music,
+}
+for _how in CLOSINGS:
+    CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--snake", required=True)
+    parser.add_argument("--source", required=True)
+    args = parser.parse_args()
+    for attempt in (1, 2):
+        try:
+            CASES[args.case](args)
+            print("%s: passed%s" % (args.case, " on the retry" if attempt == 2 else ""))
+            return 0
+        except Exception:  # a failed run is retried once on a fresh display
+            print("%s: attempt %d failed:" % (args.case, attempt))
+            traceback.print_exc(file=sys.stdout)
+            print("the game's reports:\n" + "\n".join(LAST_LOG))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
