@@ -1,0 +1,334 @@
+// The pictures as the game reads them: res/snake.bmp, res/sys.bmp,
+// res/dial.bmp and res/france.ico, decoded from the committed files.
+#define STB_IMAGE_IMPLEMENTATION
+#include "stb_image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "art_files.h"
+
+namespace {
+
+using art_test::Bytes;
+using art_test::Le16;
+using art_test::Le32;
+using art_test::ReadAsset;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+  int Luma() const { return (299 * r + 587 * g + 114 * b) / 1000; }
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+Picture Decode(const Bytes& file) {
+  Picture pic;
+  int channels = 0;
+  stbi_uc* data = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &pic.width,
+                                        &pic.height, &channels, 3);
+  if (data == nullptr) return {};
+  for (int i = 0; i < pic.width * pic.height; ++i)
+    pic.pixels.push_back({data[3 * i], data[3 * i + 1], data[3 * i + 2]});
+  stbi_image_free(data);
+  return pic;
+}
+
+// The header fields of a Windows bitmap that its readers depend on.
+struct BmpHeader {
+  uint32_t pixelOffset, headerSize, compression, bitsPerPixel;
+  int32_t width, height;
+};
+
+BmpHeader ReadBmpHeader(const Bytes& b) {
+  return {Le32(b, 10), Le32(b, 14), Le32(b, 30), Le16(b, 28),
+          static_cast<int32_t>(Le32(b, 18)), static_cast<int32_t>(Le32(b, 22))};
+}
+
+class Sheets : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    snakeFile = ReadAsset("res/snake.bmp");
+    sysFile = ReadAsset("res/sys.bmp");
+    snake = Decode(snakeFile);
+    sys = Decode(sysFile);
+  }
+  static Picture Tile(int i) {
+    Picture t{16, 16, {}};
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) t.pixels.push_back(snake.At(16 * i + x, y));
+    return t;
+  }
+  static inline Bytes snakeFile, sysFile;
+  static inline Picture snake, sys;
+};
+
+// ---------------------------------------------------------------- snake.bmp
+
+TEST_F(Sheets, SnakeSheetIsAnEightBitStripOfSixteenOrSeventeenTiles) {
+  ASSERT_GT(snakeFile.size(), 54u) << "res/snake.bmp is missing";
+  const BmpHeader h = ReadBmpHeader(snakeFile);
+  EXPECT_EQ(snakeFile[0], 'B');
+  EXPECT_EQ(snakeFile[1], 'M');
+  EXPECT_EQ(h.bitsPerPixel, 8u) << "the tiles go into an 8-bit image list";
+  EXPECT_EQ(h.compression, 0u);
+  const uint32_t paletteBytes = h.pixelOffset - 14 - h.headerSize;
+  EXPECT_GE(paletteBytes / 4, 16u) << "an 8-bit bitmap carries its palette";
+  EXPECT_LE(paletteBytes / 4, 256u);
+  EXPECT_EQ(h.height, 16);
+  EXPECT_TRUE(h.width == 256 || h.width == 272) << h.width;
+  EXPECT_EQ(snake.width, h.width) << "stb_image decodes the sheet";
+  EXPECT_EQ(snake.height, 16);
+}
+
+TEST_F(Sheets, EveryCellCodeHasATileOfItsOwn) {
+  // Heads apart from each other and from the bodies, bodies apart from each
+  // other, five different apples, the old apple and the wall: all 16 differ.
+  ASSERT_GE(snake.width, 256);
+  const char* names[16] = {"ground", "head right", "head down", "head left", "head up",
+                           "body right", "body down", "body left", "body up", "apple 1",
+                           "apple 2", "apple 3", "apple 4", "apple 5", "old apple", "wall"};
+  for (int a = 0; a < 16; ++a)
+    for (int b = a + 1; b < 16; ++b)
+      EXPECT_NE(Tile(a).pixels, Tile(b).pixels) << names[a] << " looks like " << names[b];
+}
+
+// The middle four pixels of one edge of a tile: 0 right, 1 bottom, 2 left, 3 top.
+std::array<Rgb, 4> EdgeMiddle(const Picture& t, int edge) {
+  std::array<Rgb, 4> out;
+  for (int k = 0; k < 4; ++k) {
+    const int along = 6 + k;
+    const int x = edge == 0 ? 15 : edge == 2 ? 0 : along;
+    const int y = edge == 1 ? 15 : edge == 3 ? 0 : along;
+    out[static_cast<size_t>(k)] = t.At(x, y);
+  }
+  return out;
+}
+
+TEST_F(Sheets, SnakeTilesJoinTowardTheirNeighbours) {
+  // Directions in cell-code order: right, down, left, up. A head leaves its
+  // body behind it; a body cell reaches into the next cell toward the head.
+  // Either way that edge shows snake, not ground, in its middle.
+  ASSERT_GE(snake.width, 256);
+  const Picture ground = Tile(0);
+  struct Case {
+    int tile, edge;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, 2, "head right, body on the left"}, {2, 3, "head down, body above"},
+      {3, 0, "head left, body on the right"}, {4, 1, "head up, body below"},
+      {5, 0, "body toward the head on the right"}, {6, 1, "body toward the head below"},
+      {7, 2, "body toward the head on the left"}, {8, 3, "body toward the head above"},
+  };
+  for (const Case& c : cases) {
+    const auto edge = EdgeMiddle(Tile(c.tile), c.edge);
+    const auto bare = EdgeMiddle(ground, c.edge);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NE(edge[k], bare[k]) << c.what;
+  }
+}
+
+int CellsCovered(const Picture& tile, const Picture& ground) {
+  int n = 0;
+  for (size_t i = 0; i < tile.pixels.size(); ++i) n += tile.pixels[i] != ground.pixels[i];
+  return n;
+}
+
+TEST_F(Sheets, ApplesGrowWithTheirWorthAndTheOldAppleIsBrown) {
+  ASSERT_GE(snake.width, 256);
+  const Picture ground = Tile(0);
+  for (int code = 10; code <= 13; ++code)
+    EXPECT_GE(CellsCovered(Tile(code), ground), CellsCovered(Tile(code - 1), ground))
+        << "apple " << code << " is smaller than the one worth less";
+  EXPECT_GT(CellsCovered(Tile(13), ground), CellsCovered(Tile(9), ground) * 3 / 2);
+
+  const Picture old = Tile(14);
+  long r = 0, g = 0, b = 0, n = 0;
+  for (size_t i = 0; i < old.pixels.size(); ++i)
+    if (old.pixels[i] != ground.pixels[i]) r += old.pixels[i].r, g += old.pixels[i].g, b += old.pixels[i].b, ++n;
+  ASSERT_GT(n, 60) << "the old apple is too small to see";
+  EXPECT_GT(r, g);
+  EXPECT_GT(g, b);
+  EXPECT_LT(r / n, 140) << "a spoiled apple is dark and dull";
+}
+
+TEST_F(Sheets, GroundIsQuietAndWallIsSolid) {
+  ASSERT_GE(snake.width, 256);
+  const Picture ground = Tile(0);
+  int low = 255, high = 0;
+  for (const Rgb& p : ground.pixels) low = std::min(low, p.Luma()), high = std::max(high, p.Luma());
+  EXPECT_LT(high - low, 40) << "the empty cell's pattern must stay in the background";
+  EXPECT_EQ(CellsCovered(Tile(15), ground), 256) << "a wall fills its whole cell";
+}
+
+// ---------------------------------------------------------------- sys.bmp
+
+TEST_F(Sheets, SystemSheetIsLargeEnoughAndPlain) {
+  ASSERT_GT(sysFile.size(), 54u) << "res/sys.bmp is missing";
+  const BmpHeader h = ReadBmpHeader(sysFile);
+  EXPECT_TRUE(h.bitsPerPixel == 8 || h.bitsPerPixel == 24) << h.bitsPerPixel;
+  EXPECT_EQ(h.compression, 0u);
+  EXPECT_GE(sys.width, 518);
+  EXPECT_GE(sys.height, 84);
+}
+
+struct Field {
+  const char* name;
+  int x0, x1;  // inclusive
+};
+constexpr Field kFields[] = {{"score", 47, 82},   {"rate", 114, 134},    {"best", 217, 251},
+                             {"minutes", 293, 306}, {"seconds", 328, 341}, {"blank patch", 470, 493}};
+
+TEST_F(Sheets, FieldsAndBlankPatchArePlainInOneColour) {
+  ASSERT_GE(sys.width, 518);
+  const Rgb f = sys.At(470, 4);
+  for (const Field& field : kFields)
+    for (int y = 4; y <= 21; ++y)
+      for (int x = field.x0; x <= field.x1; ++x)
+        ASSERT_EQ(sys.At(x, y), f) << field.name << " field at strip (" << x << ", " << y << ")";
+}
+
+TEST_F(Sheets, FieldsAreFramed) {
+  // The pixel just outside a field, left and right, is not the field's colour.
+  ASSERT_GE(sys.width, 518);
+  const Rgb f = sys.At(470, 4);
+  const Field framed[] = {{"score", 47, 82}, {"rate", 114, 134}, {"best", 217, 251},
+                          {"clock", 293, 341}, {"blank patch", 470, 493}};
+  for (const Field& field : framed) {
+    int left = field.x0, right = field.x1;
+    while (left > 2 && sys.At(left - 1, 12) == f) --left;
+    while (right < 515 && sys.At(right + 1, 12) == f) ++right;
+    EXPECT_GE(left, field.x0 - 4) << field.name;
+    EXPECT_LE(right, field.x1 + 4) << field.name;
+    // Within two pixels outside the box on either side, a frame stands out.
+    auto standsOut = [&](int x) { return std::abs(sys.At(x, 12).Luma() - f.Luma()) > 30; };
+    EXPECT_TRUE(standsOut(left - 1) || standsOut(left - 2)) << field.name << " has no frame on the left";
+    EXPECT_TRUE(standsOut(right + 1) || standsOut(right + 2)) << field.name << " has no frame on the right";
+  }
+}
+
+TEST_F(Sheets, LabelsStandBetweenTheFields) {
+  // Stretches of the strip that carry the labels: score, rate, best, time.
+  ASSERT_GE(sys.width, 518);
+  const Field labels[] = {{"score", 3, 42}, {"rate", 139, 168}, {"best", 174, 211}, {"time", 256, 287}};
+  for (const Field& label : labels) {
+    int low = 255, high = 0;
+    for (int y = 4; y <= 21; ++y)
+      for (int x = label.x0; x <= label.x1; ++x)
+        low = std::min(low, sys.At(x, y).Luma()), high = std::max(high, sys.At(x, y).Luma());
+    EXPECT_GT(high - low, 100) << "no legible " << label.name << " label";
+  }
+}
+
+TEST_F(Sheets, DigitGlyphsAreDrawnOnTheFieldColour) {
+  ASSERT_GE(sys.width, 518);
+  const Rgb f = sys.At(470, 4);
+  std::vector<std::vector<Rgb>> glyphs;
+  for (int d = 0; d < 10; ++d) {
+    std::vector<Rgb> glyph;
+    int ink = 0;
+    for (int y = 26; y < 36; ++y)
+      for (int x = 448 + 7 * d; x < 455 + 7 * d; ++x) {
+        glyph.push_back(sys.At(x, y));
+        if (sys.At(x, y) != f) {
+          ++ink;
+          EXPECT_GT(std::abs(sys.At(x, y).Luma() - f.Luma()), 60) << "faint ink in digit " << d;
+        }
+      }
+    EXPECT_GT(ink, 8) << "digit " << d;
+    // A blank column on both sides and a blank top row keep digits apart.
+    for (int y = 26; y < 36; ++y) {
+      EXPECT_EQ(sys.At(448 + 7 * d, y), f) << "digit " << d;
+      EXPECT_EQ(sys.At(454 + 7 * d, y), f) << "digit " << d;
+    }
+    for (int x = 448 + 7 * d; x < 455 + 7 * d; ++x) EXPECT_EQ(sys.At(x, 26), f) << "digit " << d;
+    glyphs.push_back(glyph);
+  }
+  for (size_t a = 0; a < glyphs.size(); ++a)
+    for (size_t b = a + 1; b < glyphs.size(); ++b) EXPECT_NE(glyphs[a], glyphs[b]) << "digits " << a << " and " << b;
+}
+
+TEST_F(Sheets, OverlaysAreFramedPanelsWithLegibleText) {
+  ASSERT_GE(sys.width, 518);
+  struct Overlay {
+    const char* name;
+    int x;
+  };
+  std::vector<std::vector<Rgb>> seen;
+  for (const Overlay o : {Overlay{"music", 0}, Overlay{"pause", 96}}) {
+    const Rgb border = sys.At(o.x, 26);
+    std::vector<Rgb> all;
+    int low = 255, high = 0;
+    for (int y = 26; y < 84; ++y)
+      for (int x = o.x; x < o.x + 96; ++x) {
+        const Rgb p = sys.At(x, y);
+        all.push_back(p);
+        low = std::min(low, p.Luma()), high = std::max(high, p.Luma());
+        if (y == 26 || y == 83 || x == o.x || x == o.x + 95) {
+          ASSERT_EQ(p, border) << o.name << " overlay's border is broken at (" << x << ", " << y << ")";
+        }
+      }
+    EXPECT_LT(border.Luma(), 60) << "a dark border sets the " << o.name << " overlay off any board";
+    EXPECT_GT(high - low, 150) << o.name << " overlay has no contrast";
+    seen.push_back(all);
+  }
+  EXPECT_NE(seen[0], seen[1]) << "the music and pause overlays look alike";
+}
+
+// ---------------------------------------------------------------- dial.bmp, france.ico
+
+TEST(TitlePicture, FitsTheStartupDialog) {
+  const Bytes file = ReadAsset("res/dial.bmp");
+  ASSERT_GT(file.size(), 54u) << "res/dial.bmp is missing";
+  const Picture dial = Decode(file);
+  EXPECT_GE(dial.width, 200);
+  EXPECT_LE(dial.width, 300);
+  EXPECT_GE(dial.height, 150);
+  EXPECT_LE(dial.height, 250);
+  std::set<int> colours;
+  for (const Rgb& p : dial.pixels) colours.insert(p.r << 16 | p.g << 8 | p.b);
+  EXPECT_GT(colours.size(), 8u) << "a title picture, not a plain panel";
+}
+
+TEST(Icon, HoldsSixteenThirtyTwoAndFortyEightPixelImages) {
+  const Bytes ico = ReadAsset("res/france.ico");
+  ASSERT_GE(ico.size(), 6u) << "res/france.ico is missing";
+  EXPECT_EQ(Le16(ico, 0), 0u);
+  EXPECT_EQ(Le16(ico, 2), 1u) << "an icon, not a cursor";
+  const uint32_t count = Le16(ico, 4);
+  std::set<uint32_t> sizes;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t entry = 6 + 16 * i;
+    const uint32_t size = ico[entry] == 0 ? 256 : ico[entry];
+    const uint32_t bytes = Le32(ico, entry + 8), offset = Le32(ico, entry + 12);
+    ASSERT_LE(size_t(offset) + bytes, ico.size()) << "image " << i << " runs past the file";
+    sizes.insert(size);
+    // A bitmap image: its header, twice the height (colour and mask), 32 bits.
+    ASSERT_EQ(Le32(ico, offset), 40u) << "image " << i;
+    EXPECT_EQ(Le32(ico, offset + 4), size);
+    EXPECT_EQ(Le32(ico, offset + 8), 2 * size);
+    EXPECT_EQ(Le16(ico, offset + 14), 32u);
+    // Its AND mask lets the desktop show through around the picture.
+    const size_t maskStride = (size + 31) / 32 * 4;
+    const size_t mask = offset + 40 + size * size * 4;
+    int clear = 0;
+    for (size_t y = 0; y < size; ++y)
+      for (size_t x = 0; x < size; ++x) clear += (ico[mask + y * maskStride + x / 8] >> (7 - x % 8)) & 1;
+    EXPECT_GT(clear, 0) << size << " px image has no transparent pixel";
+    EXPECT_LT(clear, int(size * size) * 3 / 4) << size << " px image is nearly empty";
+  }
+  for (uint32_t want : {16u, 32u, 48u}) EXPECT_EQ(sizes.count(want), 1u) << want << " px image";
+}
+
+}  // namespace
