@@ -24,11 +24,29 @@
 
 namespace snake {
 
+namespace {
+// Refuses absurd sizes before the decoder sees them (it would negate INT_MIN).
+bool SizeFieldsSane(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 26) return true;  // the decoder refuses what is too short
+  const auto field = [bytes](std::size_t at) {
+    return static_cast<std::int32_t>(std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+                                     std::uint32_t{bytes[at + 2]} << 16 |
+                                     std::uint32_t{bytes[at + 3]} << 24);
+  };
+  if (field(14) == 12) return true;  // the old header's sizes are 16-bit
+  const std::int32_t width = field(18), height = field(22);
+  return width > 0 && width <= STBI_MAX_DIMENSIONS && height >= -STBI_MAX_DIMENSIONS &&
+         height <= STBI_MAX_DIMENSIONS;
+}
+}  // namespace
+
 bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint32_t>& pixels,
                std::int32_t& width, std::int32_t& height) {
   pixels.clear();
   width = height = 0;
-  if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF) return false;
+  if (bytes == nullptr || size == 0 || size > 0x7FFFFFFF || !SizeFieldsSane(bytes, size)) {
+    return false;
+  }
   int w = 0, h = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &channels, 4);
   if (rgba == nullptr) return false;
