@@ -133,6 +133,35 @@ Gtk::Widget* MakeTemplateControl(const snake::DialogControl& control) {
   return label;
 }
 
+// The icon file's image of the standard size, as an icon of that one image for GTK to decode.
+Glib::RefPtr<Gdk::Pixbuf> LoadIcon(const char* gameName) {
+  std::vector<std::uint8_t> bytes;
+  const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
+  if (file == 0) return {};
+  std::uint8_t chunk[16384];
+  for (std::uint32_t got; (got = platform::ReadFile(file, chunk, sizeof chunk)) > 0;) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (bytes.size() > (1u << 24)) break;
+  }
+  platform::CloseFile(file);
+  IconEntry entry{};
+  if (!ChooseIconEntry(bytes.data(), bytes.size(), entry)) return {};
+  std::vector<std::uint8_t> single = {0, 0, 1, 0, 1, 0};
+  single.insert(single.end(), entry.header, entry.header + 12);
+  const std::uint32_t offset = 6 + 16;
+  for (int b = 0; b < 4; ++b) single.push_back(static_cast<std::uint8_t>(offset >> (8 * b)));
+  single.insert(single.end(), bytes.begin() + entry.offset,
+                bytes.begin() + entry.offset + entry.size);
+  try {
+    auto loader = Gdk::PixbufLoader::create("ico");
+    loader->write(single.data(), single.size());
+    loader->close();
+    return loader->get_pixbuf();
+  } catch (const Glib::Error&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 const ImageRecord* ImageFromHandle(platform::Handle image) {
@@ -268,13 +297,7 @@ Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
       }
     }
   } else {
-    char path[1024];
-    if (!gtkhost::GamePath(gameName, path, sizeof path)) return 0;
-    try {
-      image.pixbuf = Gdk::Pixbuf::create_from_file(path);
-    } catch (const Glib::Error&) {
-      return 0;
-    }
+    image.pixbuf = gtkhost::LoadIcon(gameName);
     if (!image.pixbuf) return 0;
   }
   image.type = type;

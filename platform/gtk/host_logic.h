@@ -52,6 +52,17 @@ std::size_t LayOutMenu(const snake::MenuItem* items, std::size_t count, MenuSlot
 // "_" is doubled. Always terminates `label`, cutting the text if it is too long.
 void MnemonicLabel(const char* text, char* label, std::size_t size);
 
+// Of the images in an icon file (its bytes), the one an icon control shows: the classic
+// desktop's standard icon size, 32 x 32, with the most colours; else the one nearest that size.
+// Gives where its image data lies in the file; false when the bytes hold no icon directory.
+constexpr std::int32_t StandardIconSize = 32;
+struct IconEntry {
+  std::uint8_t header[16];  // the directory entry as the file has it
+  std::uint32_t offset, size;
+  std::int32_t width, height;
+};
+bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& entry);
+
 // A file named as the game names it ("res\sys.bmp") to a path relative to the working
 // directory ("res/sys.bmp"); false when it does not fit.
 bool GamePath(const char* gameName, char* path, std::size_t size);
