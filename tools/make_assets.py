@@ -801,15 +801,16 @@ class Song:
                     root, shape = parse_chord(word.rstrip("!"))
                     whole = word.endswith("!")
                     cstart = start + c * half
-                    steps = ["R"] if whole else sec["bass"]
-                    step_len = half if whole else half // len(steps)
+                    # a chord that lasts half a bar takes the first half of the steps
+                    steps = ["R"] if whole else sec["bass"][:len(sec["bass"]) // len(chords)]
+                    step_len = half if whole else bar_ticks // len(sec["bass"])
                     for s, step in enumerate(steps):
                         if step == ".":
                             continue
                         offset = {"R": 0, "5": 7, "8": 12, "3": shape[1], "b7": 10, "6": 9}[step]
                         note("bass", cstart + s * step_len, step_len - 4, 36 + root + offset, 100 if s == 0 else 88)
-                    comp = ["x"] if whole else sec["comp"]
-                    comp_len = half if whole else half // len(comp)
+                    comp = ["x"] if whole else sec["comp"][:len(sec["comp"]) // len(chords)]
+                    comp_len = half if whole else bar_ticks // len(sec["comp"])
                     for s, step in enumerate(comp):
                         if step == ".":
                             continue
