@@ -418,7 +418,9 @@ Handle LoadMenu(Handle, std::uint16_t, const snake::MenuItem* items, std::size_t
     gtkhost::MnemonicLabel(items[i].text, label, sizeof label);
     Gtk::MenuItem* item = nullptr;
     if (slot.separator) {
+      // At the top of its column, as thin as a separator line, not as high as the row.
       item = Gtk::manage(new Gtk::SeparatorMenuItem());
+      item->set_valign(Gtk::ALIGN_START);
     } else if (slot.popup || items[i].id == 0 || slot.parent < 0) {
       item = Gtk::manage(new Gtk::MenuItem(label, true));
     } else {
