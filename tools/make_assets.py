@@ -14,6 +14,7 @@ The same sources give the same bytes on every run.
 """
 
 import argparse
+import io
 import math
 import os
 import struct
@@ -527,15 +528,13 @@ def image_png(img, palette, scale=1):
 def wav_bytes(samples, rate):
     """16-bit mono PCM from floats in -1..1."""
     frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(s * 32767))))) for s in samples)
-    with tempfile.TemporaryFile() as f:
-        w = wave.open(f, "wb")
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(rate)
         w.writeframes(frames)
-        w.close()
-        f.seek(0)
-        return f.read()
+    return out.getvalue()
 
 
 # ---------------------------------------------------------------- sounds
