@@ -1,0 +1,84 @@
+// A test helper run under Wine next to snake.exe: finds a top-level window of any process
+// by class and/or caption and prints what it looks like, with its child controls, as one
+// JSON line. Usage: probe.exe CLASS|- CAPTION|-   ("-" for either part that is not matched)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void PrintText(const char* text) {
+  std::putchar('"');
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p == '"' || *p == '\\') {
+      std::printf("\\%c", *p);
+    } else if (*p < 0x20) {
+      std::printf("\\u%04x", *p);
+    } else {
+      std::putchar(*p);
+    }
+  }
+  std::putchar('"');
+}
+
+void PrintWindow(HWND window, HWND parent) {
+  char className[256] = "";
+  char text[1024] = "";
+  GetClassNameA(window, className, sizeof className);
+  GetWindowTextA(window, text, sizeof text);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  if (parent != nullptr) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  std::printf("{\"class\":");
+  PrintText(className);
+  std::printf(",\"text\":");
+  PrintText(text);
+  std::printf(",\"id\":%ld,\"style\":%lu,\"exStyle\":%lu,\"x\":%ld,\"y\":%ld,\"width\":%ld,"
+              "\"height\":%ld,\"visible\":%s",
+              static_cast<long>(GetWindowLongA(window, GWL_ID)),
+              static_cast<unsigned long>(GetWindowLongA(window, GWL_STYLE)),
+              static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)), rect.left,
+              rect.top, rect.right - rect.left, rect.bottom - rect.top,
+              IsWindowVisible(window) ? "true" : "false");
+  if (parent == nullptr) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf(",\"clientX\":%ld,\"clientY\":%ld,\"clientWidth\":%ld,\"clientHeight\":%ld",
+                origin.x, origin.y, client.right, client.bottom);
+  }
+}
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
+  static bool first = true;
+  if (GetParent(child) != reinterpret_cast<HWND>(parent)) return TRUE;
+  std::printf(first ? "" : ",");
+  first = false;
+  PrintWindow(child, reinterpret_cast<HWND>(parent));
+  std::printf("}");
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: probe.exe CLASS|- CAPTION|-\n");
+    return 2;
+  }
+  const char* className = std::strcmp(argv[1], "-") == 0 ? nullptr : argv[1];
+  const char* caption = std::strcmp(argv[2], "-") == 0 ? nullptr : argv[2];
+  const HWND window = FindWindowA(className, caption);
+  if (window == nullptr) {
+    std::printf("{\"found\":false}\n");
+    return 0;
+  }
+  std::printf("{\"found\":true,\"window\":");
+  PrintWindow(window, nullptr);
+  std::printf(",\"children\":[");
+  EnumChildWindows(window, PrintChild, reinterpret_cast<LPARAM>(window));
+  std::printf("]}}\n");
+  return 0;
+}
