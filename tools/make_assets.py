@@ -635,15 +635,15 @@ def synthesize(path):
 
 
 def finish(samples, rate, peak, fade_ms):
-    """Normalises to the peak and fades both ends to silence (no clicks)."""
-    top = max(abs(s) for s in samples) or 1.0
-    out = [s * peak / top for s in samples]
+    """Fades both ends to silence (no clicks), then normalises to the peak."""
+    out = list(samples)
     n = max(1, int(rate * fade_ms / 1000))
     for k in range(min(n, len(out))):
         g = (k / n) ** 2
         out[k] *= g
         out[-1 - k] *= g
-    return out
+    top = max(abs(s) for s in out) or 1.0
+    return [s * peak / top for s in out]
 
 
 def speech(path):

@@ -1,8 +1,6 @@
 // The pictures as the game reads them: res/snake.bmp, res/sys.bmp,
 // res/dial.bmp and res/france.ico, decoded from the committed files.
 #define STB_IMAGE_IMPLEMENTATION
-#include "stb_image.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "art_files.h"
+#include "stb_image.h"
 
 namespace {
 
@@ -52,8 +51,12 @@ struct BmpHeader {
 };
 
 BmpHeader ReadBmpHeader(const Bytes& b) {
-  return {Le32(b, 10), Le32(b, 14), Le32(b, 30), Le16(b, 28),
-          static_cast<int32_t>(Le32(b, 18)), static_cast<int32_t>(Le32(b, 22))};
+  return {Le32(b, 10),
+          Le32(b, 14),
+          Le32(b, 30),
+          Le16(b, 28),
+          static_cast<int32_t>(Le32(b, 18)),
+          static_cast<int32_t>(Le32(b, 22))};
 }
 
 class Sheets : public ::testing::Test {
@@ -96,9 +99,10 @@ TEST_F(Sheets, EveryCellCodeHasATileOfItsOwn) {
   // Heads apart from each other and from the bodies, bodies apart from each
   // other, five different apples, the old apple and the wall: all 16 differ.
   ASSERT_GE(snake.width, 256);
-  const char* names[16] = {"ground", "head right", "head down", "head left", "head up",
-                           "body right", "body down", "body left", "body up", "apple 1",
-                           "apple 2", "apple 3", "apple 4", "apple 5", "old apple", "wall"};
+  const char* names[16] = {"ground",  "head right", "head down", "head left",
+                           "head up", "body right", "body down", "body left",
+                           "body up", "apple 1",    "apple 2",   "apple 3",
+                           "apple 4", "apple 5",    "old apple", "wall"};
   for (int a = 0; a < 16; ++a)
     for (int b = a + 1; b < 16; ++b)
       EXPECT_NE(Tile(a).pixels, Tile(b).pixels) << names[a] << " looks like " << names[b];
@@ -127,10 +131,10 @@ TEST_F(Sheets, SnakeTilesJoinTowardTheirNeighbours) {
     const char* what;
   };
   const Case cases[] = {
-      {1, 2, "head right, body on the left"}, {2, 3, "head down, body above"},
-      {3, 0, "head left, body on the right"}, {4, 1, "head up, body below"},
+      {1, 2, "head right, body on the left"},      {2, 3, "head down, body above"},
+      {3, 0, "head left, body on the right"},      {4, 1, "head up, body below"},
       {5, 0, "body toward the head on the right"}, {6, 1, "body toward the head below"},
-      {7, 2, "body toward the head on the left"}, {8, 3, "body toward the head above"},
+      {7, 2, "body toward the head on the left"},  {8, 3, "body toward the head above"},
   };
   for (const Case& c : cases) {
     const auto edge = EdgeMiddle(Tile(c.tile), c.edge);
@@ -156,7 +160,8 @@ TEST_F(Sheets, ApplesGrowWithTheirWorthAndTheOldAppleIsBrown) {
   const Picture old = Tile(14);
   long r = 0, g = 0, b = 0, n = 0;
   for (size_t i = 0; i < old.pixels.size(); ++i)
-    if (old.pixels[i] != ground.pixels[i]) r += old.pixels[i].r, g += old.pixels[i].g, b += old.pixels[i].b, ++n;
+    if (old.pixels[i] != ground.pixels[i])
+      r += old.pixels[i].r, g += old.pixels[i].g, b += old.pixels[i].b, ++n;
   ASSERT_GT(n, 60) << "the old apple is too small to see";
   EXPECT_GT(r, g);
   EXPECT_GT(g, b);
@@ -187,8 +192,9 @@ struct Field {
   const char* name;
   int x0, x1;  // inclusive
 };
-constexpr Field kFields[] = {{"score", 47, 82},   {"rate", 114, 134},    {"best", 217, 251},
-                             {"minutes", 293, 306}, {"seconds", 328, 341}, {"blank patch", 470, 493}};
+constexpr Field kFields[] = {{"score", 47, 82},     {"rate", 114, 134},
+                             {"best", 217, 251},    {"minutes", 293, 306},
+                             {"seconds", 328, 341}, {"blank patch", 470, 493}};
 
 TEST_F(Sheets, FieldsAndBlankPatchArePlainInOneColour) {
   ASSERT_GE(sys.width, 518);
@@ -203,8 +209,11 @@ TEST_F(Sheets, FieldsAreFramed) {
   // The pixel just outside a field, left and right, is not the field's colour.
   ASSERT_GE(sys.width, 518);
   const Rgb f = sys.At(470, 4);
-  const Field framed[] = {{"score", 47, 82}, {"rate", 114, 134}, {"best", 217, 251},
-                          {"clock", 293, 341}, {"blank patch", 470, 493}};
+  const Field framed[] = {{"score", 47, 82},
+                          {"rate", 114, 134},
+                          {"best", 217, 251},
+                          {"clock", 293, 341},
+                          {"blank patch", 470, 493}};
   for (const Field& field : framed) {
     int left = field.x0, right = field.x1;
     while (left > 2 && sys.At(left - 1, 12) == f) --left;
@@ -213,15 +222,18 @@ TEST_F(Sheets, FieldsAreFramed) {
     EXPECT_LE(right, field.x1 + 4) << field.name;
     // Within two pixels outside the box on either side, a frame stands out.
     auto standsOut = [&](int x) { return std::abs(sys.At(x, 12).Luma() - f.Luma()) > 30; };
-    EXPECT_TRUE(standsOut(left - 1) || standsOut(left - 2)) << field.name << " has no frame on the left";
-    EXPECT_TRUE(standsOut(right + 1) || standsOut(right + 2)) << field.name << " has no frame on the right";
+    EXPECT_TRUE(standsOut(left - 1) || standsOut(left - 2))
+        << field.name << " has no frame on the left";
+    EXPECT_TRUE(standsOut(right + 1) || standsOut(right + 2))
+        << field.name << " has no frame on the right";
   }
 }
 
 TEST_F(Sheets, LabelsStandBetweenTheFields) {
   // Stretches of the strip that carry the labels: score, rate, best, time.
   ASSERT_GE(sys.width, 518);
-  const Field labels[] = {{"score", 3, 42}, {"rate", 139, 168}, {"best", 174, 211}, {"time", 256, 287}};
+  const Field labels[] = {
+      {"score", 3, 42}, {"rate", 139, 168}, {"best", 174, 211}, {"time", 256, 287}};
   for (const Field& label : labels) {
     int low = 255, high = 0;
     for (int y = 4; y <= 21; ++y)
@@ -256,7 +268,8 @@ TEST_F(Sheets, DigitGlyphsAreDrawnOnTheFieldColour) {
     glyphs.push_back(glyph);
   }
   for (size_t a = 0; a < glyphs.size(); ++a)
-    for (size_t b = a + 1; b < glyphs.size(); ++b) EXPECT_NE(glyphs[a], glyphs[b]) << "digits " << a << " and " << b;
+    for (size_t b = a + 1; b < glyphs.size(); ++b)
+      EXPECT_NE(glyphs[a], glyphs[b]) << "digits " << a << " and " << b;
 }
 
 TEST_F(Sheets, OverlaysAreFramedPanelsWithLegibleText) {
@@ -276,7 +289,8 @@ TEST_F(Sheets, OverlaysAreFramedPanelsWithLegibleText) {
         all.push_back(p);
         low = std::min(low, p.Luma()), high = std::max(high, p.Luma());
         if (y == 26 || y == 83 || x == o.x || x == o.x + 95) {
-          ASSERT_EQ(p, border) << o.name << " overlay's border is broken at (" << x << ", " << y << ")";
+          ASSERT_EQ(p, border) << o.name << " overlay's border is broken at (" << x << ", " << y
+                               << ")";
         }
       }
     EXPECT_LT(border.Luma(), 60) << "a dark border sets the " << o.name << " overlay off any board";
@@ -324,7 +338,8 @@ TEST(Icon, HoldsSixteenThirtyTwoAndFortyEightPixelImages) {
     const size_t mask = offset + 40 + size * size * 4;
     int clear = 0;
     for (size_t y = 0; y < size; ++y)
-      for (size_t x = 0; x < size; ++x) clear += (ico[mask + y * maskStride + x / 8] >> (7 - x % 8)) & 1;
+      for (size_t x = 0; x < size; ++x)
+        clear += (ico[mask + y * maskStride + x / 8] >> (7 - x % 8)) & 1;
     EXPECT_GT(clear, 0) << size << " px image has no transparent pixel";
     EXPECT_LT(clear, int(size * size) * 3 / 4) << size << " px image is nearly empty";
   }

@@ -76,7 +76,7 @@ TEST_P(WaveFiles, AreShortCleanNormalisedPcm) {
     clipped += s >= 32767 || s <= -32767;
   }
   EXPECT_EQ(clipped, 0) << "samples at full scale";
-  EXPECT_GT(peak, 32768 * 7 / 10) << "not normalised";
+  EXPECT_GT(peak, 32768 * 8 / 10) << "not normalised";
 
   // No click: the sound starts and stops at silence.
   EXPECT_LT(std::abs(int(w.samples.front())), 300);
@@ -84,12 +84,28 @@ TEST_P(WaveFiles, AreShortCleanNormalisedPcm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, WaveFiles,
-                         ::testing::Values(WaveCase{"sound/pop.wav", 20, 150}, WaveCase{"sound/end.wav", 700, 1300},
+                         ::testing::Values(WaveCase{"sound/pop.wav", 20, 150},
+                                           WaveCase{"sound/end.wav", 700, 1300},
                                            WaveCase{"sound/tankyou.wav", 250, 999}),
                          [](const auto& param) {
                            std::string name = param.param.file + 6;
                            return name.substr(0, name.find('.'));
                          });
+
+// Sign changes a second over a stretch of samples: a rough pitch.
+double Crossings(const Wave& w, size_t from, size_t to) {
+  int n = 0;
+  for (size_t i = from + 1; i < to; ++i) n += (w.samples[i - 1] < 0) != (w.samples[i] < 0);
+  return n * double(w.rate) / double(to - from);
+}
+
+TEST(EndSound, FallsInPitch) {
+  const Wave w = ReadWave(ReadAsset("sound/end.wav"));
+  ASSERT_GT(w.samples.size(), w.rate / 2) << "sound/end.wav is missing or short";
+  const size_t fifth = w.samples.size() / 5;
+  EXPECT_LT(Crossings(w, 4 * fifth, w.samples.size()), 0.85 * Crossings(w, 0, fifth))
+      << "a game-over phrase ends lower than it starts";
+}
 
 // ---------------------------------------------------------------- music.mid
 
@@ -103,7 +119,7 @@ struct Midi {
   std::string error;
   uint32_t format = 0, division = 0, tracks = 0;
   std::vector<Note> notes;
-  std::map<int, int> programs;                   // channel -> program (0-based)
+  std::map<int, int> programs;                        // channel -> program (0-based)
   std::vector<std::pair<uint32_t, uint32_t>> tempos;  // tick -> microseconds a quarter
   uint32_t lastTick = 0;
   int hanging = 0;
@@ -144,7 +160,8 @@ Midi ReadMidi(const Bytes& b) {
   if (m.division == 0 || (m.division & 0x8000)) return fail("division is not ticks a quarter");
   size_t at = 14;
   for (uint32_t t = 0; t < m.tracks; ++t) {
-    if (at + 8 > b.size() || std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4) != "MTrk")
+    if (at + 8 > b.size() || std::string(b.begin() + static_cast<long>(at),
+                                         b.begin() + static_cast<long>(at) + 4) != "MTrk")
       return fail("track " + std::to_string(t) + " has no MTrk header");
     const size_t end = at + 8 + Be32(b, at + 4);
     if (end > b.size()) return fail("track " + std::to_string(t) + " runs past the file");
@@ -160,7 +177,8 @@ Midi ReadMidi(const Bytes& b) {
       if (status == 0xFF) {
         const unsigned char type = b[at++];
         const uint32_t len = ReadVlq(b, at, end);
-        if (type == 0x51 && len == 3) m.tempos.push_back({tick, uint32_t(b[at]) << 16 | uint32_t(b[at + 1]) << 8 | b[at + 2]});
+        if (type == 0x51 && len == 3)
+          m.tempos.push_back({tick, uint32_t(b[at]) << 16 | uint32_t(b[at + 1]) << 8 | b[at + 2]});
         ended = type == 0x2F;
         at += len;
         status = 0;
@@ -172,7 +190,8 @@ Midi ReadMidi(const Bytes& b) {
         const int data1 = b[at++];
         const int data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : b[at++];
         if (kind == 0xC0) m.programs[channel] = data1;
-        const bool on = kind == 0x90 && data2 > 0, off = kind == 0x80 || (kind == 0x90 && data2 == 0);
+        const bool on = kind == 0x90 && data2 > 0,
+                   off = kind == 0x80 || (kind == 0x90 && data2 == 0);
         if (on) {
           if (sounding.count({channel, data1})) ++m.hanging;
           sounding[{channel, data1}] = tick;
@@ -188,7 +207,8 @@ Midi ReadMidi(const Bytes& b) {
       }
       m.lastTick = std::max(m.lastTick, tick);
     }
-    if (!ended || at != end) return fail("track " + std::to_string(t) + " does not end with End of Track");
+    if (!ended || at != end)
+      return fail("track " + std::to_string(t) + " does not end with End of Track");
     m.hanging += static_cast<int>(sounding.size());
   }
   std::sort(m.tempos.begin(), m.tempos.end());
@@ -230,8 +250,10 @@ TEST_F(Music, HasMelodyBassAndDrums) {
   int bass = -1, melody = -1;
   for (const auto& [channel, program] : midi.programs) {
     if (channel == 9 || Pitches(channel).empty()) continue;
-    if (program >= 32 && program <= 39) bass = channel;
-    else if (melody < 0 || Pitches(channel).back() > Pitches(melody).back()) melody = channel;
+    if (program >= 32 && program <= 39)
+      bass = channel;
+    else if (melody < 0 || Pitches(channel).back() > Pitches(melody).back())
+      melody = channel;
   }
   ASSERT_GE(bass, 0) << "no channel with a bass program";
   ASSERT_GE(melody, 0) << "no melody channel";
