@@ -9,7 +9,7 @@
 
 namespace gtkhost {
 
-// Initialises GTK and the audio; call once, first.
+// Initialises GTK; call once, first.
 void StartHost(int& argc, char**& argv);
 
 // Host events on standard error, for the end-to-end tests, when SNAKE_REPORT=1 is set: where
@@ -32,7 +32,7 @@ struct ImageRecord {
 };
 const ImageRecord* ImageFromHandle(platform::Handle image);
 
-// The audio: opened at the start (silent when there is no device), closed at the end.
+// The audio: opened with the main window (silent when there is no device), closed at the end.
 void StartAudio();
 void StopAudio();
 

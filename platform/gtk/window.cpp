@@ -187,7 +187,6 @@ void StartHost(int& argc, char**& argv) {
   gtk_init(&argc, &argv);
   Gtk::Main::init_gtkmm_internals();
   InstallMenuStyle();
-  StartAudio();
 }
 
 }  // namespace gtkhost
@@ -312,6 +311,9 @@ Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::ui
     const gtkhost::ImageRecord* icon = gtkhost::ImageFromHandle(gtkhost::windowClass.icon);
     if (icon != nullptr && icon->pixbuf) window->set_icon(icon->pixbuf);
   }
+  // The audio opens here, after the start-up dialog, which it would only delay: nothing
+  // sounds before the main window exists.
+  gtkhost::StartAudio();
   mainWindow.window = window;
   mainWindow.area = area;
   mainWindow.proc = gtkhost::windowClass.windowProc;

@@ -55,14 +55,16 @@ class Play:
 
     def __init__(self, args, extra_env=None, best=None):
         self.session = harness.Session(args.source, args.snake, extra_env, best)
-        self.game, self.display = self.session.game, self.session.display
+        self.display = self.session.display
         self.sys = self.session.sheet("sys.bmp")
         self.tiles = self.session.sheet("snake.bmp")
+        self.dial = self.session.sheet("dial.bmp")
         self.board = Board(self.tiles)
         self.client = None
+        self.game = self.session.launch()
 
     def close(self, keep=False):
-        LAST_LOG[:] = [self.game.log()]
+        LAST_LOG[:] = [self.game.log() if self.game else ""]
         self.session.close(keep)
 
     def start(self):
@@ -115,7 +117,7 @@ def case_dialog(args):
         if (dw, dh) != (375, 374):
             raise Failure("dialog client area is %dx%d, not 375x374" % (dw, dh))
         px, py, pw, ph = game.rectangle("dialog-picture")
-        dial = play.session.sheet("dial.bmp")
+        dial = play.dial
         if (px - dx, py - dy, pw, ph) != (36, 66, dial.width + 2, dial.height + 2):
             raise Failure("picture control at %d,%d %dx%d" % (px - dx, py - dy, pw, ph))
         ix, iy, _, _ = game.rectangle("dialog-icon")
@@ -307,9 +309,9 @@ def case_music(args):
         folder_env = {"SDL_AUDIODRIVER": "disk"}
         play = Play(args, extra_env=folder_env)
         out = os.path.join(play.session.folder, "sdlaudio.raw")
-        play.game.wait_line(r"audio disk$")
         play.start()
         game = play.game
+        game.wait_line(r"audio disk$")
         wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 44100, 20,
                    "the audio device to run")
         start = os.path.getsize(out)
@@ -348,8 +350,8 @@ def case_close(args, how):
     """Escape, Exit and the close box end the game with exit code 0, after the thank-you."""
     play = Play(args, extra_env={"SDL_AUDIODRIVER": "disk"})
     try:
-        play.game.wait_line(r"audio disk$")
         play.start()
+        play.game.wait_line(r"audio disk$")
         out = os.path.join(play.session.folder, "sdlaudio.raw")
         wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 0, 20, "audio")
         start = os.path.getsize(out)

@@ -19,10 +19,10 @@ class Failure(Exception):
     pass
 
 
-def wait_until(condition, timeout, what):
+def wait_until(condition, timeout, what, longest_poll=0.05):
     """Polls `condition` until it returns something true; that value is returned."""
     deadline = time.monotonic() + timeout
-    delay = 0.002
+    delay = min(0.002, longest_poll)
     while True:
         value = condition()
         if value:
@@ -30,7 +30,7 @@ def wait_until(condition, timeout, what):
         if time.monotonic() > deadline:
             raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
         time.sleep(delay)  # polling interval of the wait, not a timed expectation
-        delay = min(delay * 2, 0.05)
+        delay = min(delay * 2, longest_poll)
 
 
 # ---- pictures ------------------------------------------------------------------------------
@@ -426,10 +426,16 @@ class Session:
         if best is not None:
             set_best_score(self.folder, best)
         self.display = Display(self.folder)
-        self.game = Game(binary, self.folder, self.display, extra_env)
+        self.binary, self.extra_env = binary, extra_env
+        self.game = None
+
+    def launch(self):
+        self.game = Game(self.binary, self.folder, self.display, self.extra_env)
+        return self.game
 
     def close(self, keep=False):
-        self.game.stop()
+        if self.game:
+            self.game.stop()
         self.display.close()
         if not keep:
             shutil.rmtree(self.folder, ignore_errors=True)

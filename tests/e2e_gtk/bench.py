@@ -1,0 +1,130 @@
+"""Measures the desktop game as a player runs it, under Xvfb: time to the start-up dialog, the
+rate the strip shows, key-to-screen latency, CPU use idle and playing, resident memory.
+Prints figures; it passes or fails nothing. Run through bench.sh.
+"""
+import argparse
+import os
+import random
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e  # noqa: E402
+import harness  # noqa: E402
+from harness import wait_until  # noqa: E402
+
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
+
+
+def cpu_use(pid, seconds, during=None):
+    """Per cent of one core over about `seconds`; `during` runs meanwhile, if given."""
+    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    if during:
+        during()
+    else:
+        wait_until(lambda: time.monotonic() - start >= seconds, seconds + 5, "the sample")
+    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+
+
+def memory(pid):
+    values = {}
+    for line in open("/proc/%d/status" % pid):
+        key, _, rest = line.partition(":")
+        if key in ("VmRSS", "VmHWM"):
+            values[key] = int(rest.split()[0]) // 1024
+    return values
+
+
+def read_number(play, x, y, digits=4):
+    """The number the strip shows from (x, y) of the client area, read glyph by glyph."""
+    glyphs = {play.digit(d).rgb: d for d in range(10)}
+    cx, cy, _, _ = play.client
+    shot = play.display.grab(cx + x, cy + y, 7 * digits, 10)
+    value = None
+    for i in range(digits):
+        d = glyphs.get(shot.crop(7 * i, 0, 7, 10).rgb)
+        if d is None:
+            break
+        value = d if value is None else 10 * value + d
+    return value
+
+
+def head_in_rows(play, rows, code):
+    cx, cy, _, _ = play.client
+    top = max(0, min(rows))
+    bottom = min(27, max(rows))
+    shot = play.display.grab(cx, cy + 16 * top, 512, 16 * (bottom - top + 1))
+    for y in range(bottom - top + 1):
+        for x in range(32):
+            if play.board.codes.get(shot.crop(16 * x, 16 * y, 16, 16).rgb) == code:
+                return x, top + y
+    return None
+
+
+def latencies(play, samples):
+    """Key press to the screen showing the head turned, along a staircase down the board."""
+    found = []
+    cells = play.wait_board(lambda c: e2e.Board.heads(c), "the head")
+    (x, y), _ = e2e.Board.heads(cells)[0]
+    turns = [("Down", e2e.HEAD_DOWN), ("Right", e2e.HEAD_RIGHT)]
+    for i in range(samples):
+        key, code = turns[i % 2]
+        rows = range(y - 1, y + 4)
+        # A random moment within the move's period, as a player's presses come.
+        time.sleep(random.uniform(0, 0.2))
+        start = time.monotonic()
+        play.display.key(key)
+        where = wait_until(lambda: head_in_rows(play, rows, code), 5, "the head to turn",
+                           longest_poll=0.0005)
+        found.append(1000 * (time.monotonic() - start))
+        x, y = where
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--snake", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--samples", type=int, default=12)
+    args = parser.parse_args()
+
+    play = e2e.Play(args)
+    try:
+        game, display = play.game, play.display
+        px, py, pw, ph = game.rectangle("dialog-picture")
+        dial = play.dial
+        wait_until(lambda: display.grab(px + 1, py + 1, dial.width, dial.height)
+                   .differences(dial) == 0, 20, "the dialog on screen")
+        to_dialog = 1000 * (time.monotonic() - game.started)
+        play.start()
+        pid = game.process.pid
+        idle = cpu_use(pid, 5)
+        mark = len(game.lines)
+        play.menu("g", "n")
+        game.wait_line(r"check 102 0$", after=mark)
+        rates = []
+        playing_cpu = cpu_use(pid, 0, lambda: rates.extend(
+            [latencies(play, args.samples), read_number(play, 114, 455)]))
+        keys, rate = rates
+        mem = memory(pid)
+        display.key("Escape")
+        game.wait_exit(20)
+    finally:
+        play.close()
+    print("start to dialog on screen: %.0f ms" % to_dialog)
+    print("rate shown in the strip while playing: %s passes per second" % rate)
+    print("key to screen, slow speed (200 ms a move), %d presses at random moments: "
+          "median %.0f ms, max %.0f ms" % (len(keys), statistics.median(keys), max(keys)))
+    print("CPU, halted game: %.1f %% of one core; playing: %.1f %%" % (idle, playing_cpu))
+    print("resident memory: %d MiB (peak %d MiB)" % (mem.get("VmRSS", 0), mem.get("VmHWM", 0)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
