@@ -13,7 +13,8 @@ namespace gtkhost {
 void StartHost(int& argc, char**& argv);
 
 // Host events on standard error, for the end-to-end tests, when SNAKE_REPORT=1 is set: where
-// the client area and the dialog's controls lie on screen, what the dialogs were asked to do.
+// the client area and the dialog's controls lie on screen (in the screen's pixels), what the
+// dialogs were asked to do.
 bool Reporting();
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Where a widget lies on screen.

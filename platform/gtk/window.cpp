@@ -85,8 +85,10 @@ void ReportClientArea() {
   if (x == mainWindow.reportedX && y == mainWindow.reportedY) return;
   mainWindow.reportedX = x;
   mainWindow.reportedY = y;
-  Report("client %d %d %d %d", x, y, mainWindow.area->get_allocated_width(),
-         mainWindow.area->get_allocated_height());
+  // In the screen's own pixels: at a scale of 2 each picture pixel is two of them.
+  const int scale = mainWindow.area->get_scale_factor();
+  Report("client %d %d %d %d", x * scale, y * scale, mainWindow.area->get_allocated_width() * scale,
+         mainWindow.area->get_allocated_height() * scale);
 }
 
 bool OnDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -175,8 +177,9 @@ void ReportWidget(const char* what, Gtk::Widget& widget) {
   int originX = 0, originY = 0, x = 0, y = 0;
   top->get_window()->get_origin(originX, originY);
   widget.translate_coordinates(*top, 0, 0, x, y);
-  Report("%s %d %d %d %d", what, originX + x, originY + y, widget.get_allocated_width(),
-         widget.get_allocated_height());
+  const int scale = widget.get_scale_factor();
+  Report("%s %d %d %d %d", what, (originX + x) * scale, (originY + y) * scale,
+         widget.get_allocated_width() * scale, widget.get_allocated_height() * scale);
 }
 
 Gtk::Window* MainGtkWindow() { return mainWindow.window; }

@@ -53,8 +53,8 @@ class Board:
 class Play:
     """One run of the game with the helpers the cases share."""
 
-    def __init__(self, args, extra_env=None, best=None):
-        self.session = harness.Session(args.source, args.snake, extra_env, best)
+    def __init__(self, args, extra_env=None, best=None, screen="1024x768x24"):
+        self.session = harness.Session(args.source, args.snake, extra_env, best, screen)
         self.display = self.session.display
         self.sys = self.session.sheet("sys.bmp")
         self.tiles = self.session.sheet("snake.bmp")
@@ -209,6 +209,29 @@ def case_window(args):
                     shot.crop(31 * TILE, 27 * TILE, TILE, TILE).differences(empty) == 0 and
                     strip_right(shot))
         wait_until(window_right, 10, "the head tile at the top-left cell and the status strip")
+    finally:
+        play.close()
+
+
+def case_hidpi(args):
+    """At a display scale of 2 every picture pixel is a crisp 2 x 2 block, never a blur."""
+    play = Play(args, extra_env={"GDK_SCALE": "2"}, screen="2048x1536x24")
+    try:
+        client = play.start()
+        if client[2:] != (2 * CLIENT[0], 2 * CLIENT[1]):
+            raise Failure("client area %dx%d at scale 2" % client[2:])
+        head = play.tiles.crop(HEAD_RIGHT * TILE, 0, TILE, TILE)
+        strip = play.sys.crop(0, 0, 40, 20)
+
+        def doubled(shot, picture):
+            return all(shot.pixel(x, y) == picture.pixel(x // 2, y // 2)
+                       for y in range(shot.height) for x in range(shot.width))
+
+        def right():
+            shot = play.grab_client()
+            return (doubled(shot.crop(0, 0, 2 * TILE, 2 * TILE), head) and
+                    doubled(shot.crop(0, 2 * STRIP_Y, 80, 40), strip))
+        wait_until(right, 10, "the head tile and the strip doubled pixel for pixel")
     finally:
         play.close()
 
@@ -369,12 +392,59 @@ def case_close(args, how):
         play.close()
 
 
+def case_installed(args):
+    """`cmake --install` gives a desktop entry, its icon, and a game that runs from the menu."""
+    import tempfile
+    root = tempfile.mkdtemp(prefix="snake-install-")
+    prefix, data = os.path.join(root, "prefix"), os.path.join(root, "data")
+    try:
+        subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix], check=True,
+                       capture_output=True)
+        entry = open(os.path.join(prefix, "share", "applications", "snake.desktop")).read()
+        for line in ("[Desktop Entry]", "Type=Application", "Exec=snake", "Icon=snake"):
+            if line not in entry.splitlines():
+                raise Failure("the desktop entry lacks %r" % line)
+        if not re.search(r"^Categories=.*\bGame;", entry, re.M):
+            raise Failure("the desktop entry is in no game menu")
+        icon = harness.read_picture(
+            os.path.join(prefix, "share", "icons", "hicolor", "48x48", "apps", "snake.png"))
+        if (icon.width, icon.height) != (48, 48):
+            raise Failure("menu icon %dx%d" % (icon.width, icon.height))
+
+        launcher = os.path.join(prefix, "bin", "snake")
+        play = Play(argparse.Namespace(source=args.source, snake=launcher),
+                    extra_env={"XDG_DATA_HOME": data, "HOME": root})
+        try:
+            play.start()
+            head = play.tiles.crop(HEAD_RIGHT * TILE, 0, TILE, TILE)
+            wait_until(lambda: play.grab_client().crop(0, 0, TILE, TILE).differences(head) == 0,
+                       10, "the installed pictures on screen")
+            play.display.key("Escape")
+            code = play.game.wait_exit(20)
+        finally:
+            play.close()
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        home = os.path.join(data, "snake")
+        if not os.path.isfile(os.path.join(home, "res", "snake.sna")):
+            raise Failure("no score file in the player's folder")
+        linked = os.path.realpath(os.path.join(home, "res", "sys.bmp"))
+        if not linked.startswith(os.path.realpath(prefix)):
+            raise Failure("res/sys.bmp is not the installed picture: %s" % linked)
+    finally:
+        subprocess.run(["chmod", "-R", "u+w", root])
+        import shutil
+        shutil.rmtree(root, ignore_errors=True)
+
+
 CASES = {
     "dialog": case_dialog,
     "window": case_window,
     "play": case_play,
     "game_over": case_game_over,
     "music": case_music,
+    "installed": case_installed,
+    "hidpi": case_hidpi,
 }
 for _how in CLOSINGS:
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
@@ -385,6 +455,8 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--snake", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--build", help="the build folder, for the installed case")
+    parser.add_argument("--cmake", default="cmake")
     args = parser.parse_args()
     for attempt in (1, 2):
         try:

@@ -420,12 +420,12 @@ class Game:
 class Session:
     """A temporary folder with the game's files, a display, and the game once started."""
 
-    def __init__(self, source, binary, extra_env=None, best=None):
+    def __init__(self, source, binary, extra_env=None, best=None, screen="1024x768x24"):
         self.folder = tempfile.mkdtemp(prefix="snake-e2e-")
         prepare_folder(source, self.folder)
         if best is not None:
             set_best_score(self.folder, best)
-        self.display = Display(self.folder)
+        self.display = Display(self.folder, screen)
         self.binary, self.extra_env = binary, extra_env
         self.game = None
 
