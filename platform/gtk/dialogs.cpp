@@ -106,7 +106,8 @@ void StyleDialog(Gtk::Window& window) {
   css->load_from_data(
       "#startup-dialog, #startup-dialog * { font-family: \"MS Sans Serif\", sans-serif;"
       " font-size: 8pt; }"
-      "#startup-dialog button { padding: 0 4px; min-height: 0; }");
+      "#startup-dialog button { padding: 0 4px; min-height: 0; }"
+      "#startup-dialog frame > border { border: 1px solid #a0a0a0; border-radius: 0; }");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
@@ -115,8 +116,10 @@ Gtk::Widget* MakeTemplateControl(const snake::DialogControl& control) {
   const std::string className = control.className != nullptr ? control.className : "";
   const char* text = control.text != nullptr ? control.text : "";
   if (className == "BUTTON" && (control.style & 0xF) == snake::style::GroupBox) {
+    // The title sits on the frame's top line, a little in from its left end.
     auto* frame = Gtk::manage(new Gtk::Frame(text));
     frame->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
+    frame->set_label_align(0.02f, 0.5f);
     return frame;
   }
   if (className == "BUTTON") {

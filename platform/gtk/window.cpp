@@ -222,7 +222,7 @@ gboolean DispatchTimer(GSource* source, GSourceFunc, gpointer) {
   // runs its own loop, in which this timer must keep firing.
   timer->due = gtkhost::NextTimerDue(timer->due, timer->period, g_get_monotonic_time());
   g_source_set_ready_time(source, timer->due);
-  if (gtkhost::modalDepth > 0) gtkhost::Report("modal-tick %d", gtkhost::modalDepth);
+  gtkhost::Report("%s", gtkhost::modalDepth > 0 ? "modal-tick" : "tick");
   timer->callback(timer->window, snake::message::Timer, timer->id, platform::TickCount());
   return G_SOURCE_CONTINUE;
 }

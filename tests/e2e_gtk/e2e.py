@@ -274,13 +274,15 @@ def case_play(args):
         play.menu("g", "p")
         game.wait_line(r"check 102 1$", after=mark)
         wait_until(lambda: play.overlay_shown(PAUSE_OVERLAY), 10, "the pause overlay")
-        # Paused: the snake stands still while the overlay stays.
+        # Paused: the snake stands still while the game timer ticks on, and the overlay stays.
         before = Board.heads(play.cells())
         mark = len(game.lines)
         play.menu("o", "f")  # a speed change re-arms the timer; the game stays paused
         game.wait_line(r"check 204 1$", after=mark)
-        if not play.overlay_shown(PAUSE_OVERLAY) and Board.heads(play.cells()) != before:
-            raise Failure("the paused snake moved")
+        for _ in range(3):
+            mark, _ = game.wait_line(r"tick$", after=mark + 1)
+        if Board.heads(play.cells()) != before or not play.overlay_shown(PAUSE_OVERLAY):
+            raise Failure("the paused snake moved, or the overlay went")
     finally:
         play.close()
 
@@ -360,6 +362,35 @@ def case_music(args):
     finally:
         if play:
             play.close()
+
+
+def case_silent(args):
+    """No audio device, no soundfont, no sound files: the game plays on silently, no error."""
+    play = Play(args, extra_env={"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0",
+                                 "SDL_SOUNDFONTS": "/nonexistent/none.sf2"})
+    try:
+        for name in os.listdir(os.path.join(play.session.folder, "sound")):
+            os.remove(os.path.join(play.session.folder, "sound", name))
+        play.start()
+        game, display = play.game, play.display
+        if game.find_line(r"audio "):
+            raise Failure("an audio device opened where there is none")
+        mark = len(game.lines)
+        play.menu("o", "m")  # music on: the overlay and its second, then on with the game
+        game.wait_line(r"check 201 1$", after=mark)
+        wait_until(lambda: play.overlay_shown(MUSIC_OVERLAY), 5, "the music overlay")
+        play.menu("g", "n")
+        game.wait_line(r"check 102 0$", after=mark)
+        play.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 2
+                                      for (x, y), code in Board.heads(c)), "the snake moving")
+        others = [w for w in display.windows(".") if w != play.window]
+        if others:
+            raise Failure("another window came up: %r" % others)
+        display.key("Escape")
+        if play.game.wait_exit(20) != 0:
+            raise Failure("the silent game did not end with exit code 0")
+    finally:
+        play.close()
 
 
 CLOSINGS = {
@@ -445,6 +476,7 @@ CASES = {
     "music": case_music,
     "installed": case_installed,
     "hidpi": case_hidpi,
+    "silent": case_silent,
 }
 for _how in CLOSINGS:
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
