@@ -28,7 +28,8 @@ Handle OpenFile(const char* gameName, FileAccess access) {
   char path[256];
   MapName(gameName, path, sizeof path);
   const int flags = access == FileAccess::ReadWriteOpenAlways ? O_RDWR | O_CREAT : O_RDONLY;
-  const int fd = ::open(path, flags | O_CLOEXEC, 0644);
+  // Non-blocking, so a named pipe in the file's place cannot hold the game up.
+  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
     lastError = std::strerror(errno);
     return 0;
@@ -39,6 +40,7 @@ Handle OpenFile(const char* gameName, FileAccess access) {
     ::close(fd);
     return 0;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return static_cast<Handle>(fd) + 1;
 }
 
