@@ -34,7 +34,7 @@ case "$mode" in
     install_missing "${build_packages[@]}"
     cmake --preset default >/dev/null
     cmake --build --preset default -j "$jobs"
-    exec ./build/default/snake
+    exec ./build/default/platform/gtk/snake
     ;;
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
@@ -45,7 +45,7 @@ case "$mode" in
     ctest --preset default -j "$jobs"
     cmake --preset asan >/dev/null
     cmake --build --preset asan -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$jobs" -LE desktop
+    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$jobs" -LE "desktop|e2e"
     ;;
   *)
     echo "usage: $0 play|test" >&2
