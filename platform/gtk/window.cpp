@@ -114,8 +114,9 @@ bool OnKeyPress(GdkEventKey* event) {
 }
 
 bool OnDelete(GdkEventAny*) {
-  // The close box asks the game; the window stays until the game ends the process.
-  SendToWindow(snake::message::Close, 0, 0);
+  // The close box asks the game; the window stays until the game ends the process. While the
+  // message box is open its owner takes no input, its close box included.
+  if (modalDepth == 0) SendToWindow(snake::message::Close, 0, 0);
   return true;
 }
 
@@ -131,6 +132,7 @@ struct MenuRecord {
   bool checked[MaxMenuItems] = {};
   std::size_t count = 0;
   bool settingCheck = false;  // set_active() also emits "activate": not the player's choice
+  int openPopups = 0;         // drop-down menus on screen
 } menu;
 
 platform::Handle MenuHandle() { return reinterpret_cast<platform::Handle>(&menu); }
@@ -346,6 +348,9 @@ bool TakeAndDispatchMessage(std::uint32_t& code) {
     return false;
   }
   g_main_context_iteration(nullptr, FALSE);
+  // An open menu holds the thread in a loop of its own, as a desktop menu does: the game timer
+  // and the paints go on, the main loop's idle pass waits until the menu has closed.
+  while (menu.openPopups > 0 && !gtkhost::quitPosted) g_main_context_iteration(nullptr, TRUE);
   return true;
 }
 
@@ -376,8 +381,12 @@ void PresentWindowPicture(Handle, std::int32_t x, std::int32_t y, std::int32_t w
                           std::int32_t height) {
   if (mainWindow.area == nullptr || !mainWindow.area->get_mapped()) return;
   GdkWindow* gdkWindow = mainWindow.area->get_window()->gobj();
+  // Only the client area: the window picture is larger than it.
+  const cairo_rectangle_int_t client{0, 0, mainWindow.area->get_allocated_width(),
+                                     mainWindow.area->get_allocated_height()};
   const cairo_rectangle_int_t rectangle{x, y, width, height};
   cairo_region_t* region = cairo_region_create_rectangle(&rectangle);
+  cairo_region_intersect_rectangle(region, &client);
   GdkDrawingContext* context = gdk_window_begin_draw_frame(gdkWindow, region);
   gtkhost::DrawPicture(gdk_drawing_context_get_cairo_context(context), x, y, width, height);
   gdk_window_end_draw_frame(gdkWindow, context);
@@ -437,6 +446,8 @@ Handle LoadMenu(Handle, std::uint16_t, const snake::MenuItem* items, std::size_t
     menu.ids[i] = items[i].id;
     if (slot.popup) {
       popups[i] = Gtk::manage(new Gtk::Menu());
+      popups[i]->signal_show().connect([] { menu.openPopups += 1; });
+      popups[i]->signal_hide().connect([] { menu.openPopups -= 1; });
       item->set_submenu(*popups[i]);
     }
     if (!slot.popup && !slot.separator) {

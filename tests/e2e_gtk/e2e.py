@@ -287,6 +287,43 @@ def case_play(args):
         play.close()
 
 
+def case_menu_loop(args):
+    """An open menu holds the main loop: the game moves on, the clock in the strip stands."""
+    play = Play(args)
+    try:
+        play.start()
+        game, display = play.game, play.display
+        cx, cy, _, _ = play.client
+
+        def seconds_field():
+            return display.grab(cx + 328, cy + 455, 14, 10).rgb
+
+        mark = len(game.lines)
+        play.menu("g", "n")
+        game.wait_line(r"check 102 0$", after=mark)
+        display.key("Down")
+        # Below the drop-down menu's reach before it opens.
+        play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 6
+                                      for (x, y), code in Board.heads(c)), "the head going down")
+        display.key("Alt_L", "g")
+        at, _ = game.wait_line(r"tick$", after=len(game.lines))
+        held = seconds_field()
+        heads = Board.heads(play.cells())
+        for _ in range(8):  # more than a second and a half of game ticks
+            at, _ = game.wait_line(r"tick$", after=at + 1)
+        moved = Board.heads(play.cells())
+        still = seconds_field()
+        display.key("Escape")  # closes the menu
+        display.key("Right")
+        if moved == heads:
+            raise Failure("the game stood still while the menu was open")
+        if still != held:
+            raise Failure("the clock ran on while the menu was open")
+        wait_until(lambda: seconds_field() != held, 5, "the clock to go on after the menu")
+    finally:
+        play.close()
+
+
 def case_game_over(args):
     """A game that ends shows the message box; the score file holds the new best."""
     play = Play(args, best=0)
@@ -473,6 +510,7 @@ CASES = {
     "window": case_window,
     "play": case_play,
     "game_over": case_game_over,
+    "menu_loop": case_menu_loop,
     "music": case_music,
     "installed": case_installed,
     "hidpi": case_hidpi,
