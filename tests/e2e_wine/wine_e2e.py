@@ -122,6 +122,38 @@ def read_bmp(path):
     return Picture(width, height, out)
 
 
+def read_icon_images(path):
+    """{(width, height): [0xAARRGGBB, ...]} of the 32-bit images of an icon file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = {}
+    for i in range(count):
+        offset = struct.unpack_from("<I", data, 6 + 16 * i + 12)[0]
+        header_size, width, double_height, _, bits = struct.unpack_from("<IiiHH", data, offset)
+        if bits != 32:
+            continue
+        height = double_height // 2
+        start = offset + header_size
+        pixels = []
+        for y in range(height - 1, -1, -1):
+            for x in range(width):
+                b, g, r, a = data[start + 4 * (y * width + x): start + 4 * (y * width + x) + 4]
+                pixels.append(a << 24 | r << 16 | g << 8 | b)
+        images[(width, height)] = pixels
+    return images
+
+
+def x_icons(values):
+    """The icons of an X window's _NET_WM_ICON: (width, height, [ARGB, ...]) each."""
+    icons, i = [], 0
+    while i + 2 <= len(values):
+        width, height = values[i], values[i + 1]
+        icons.append((width, height, values[i + 2:i + 2 + width * height]))
+        i += 2 + width * height
+    return icons
+
+
 def read_ppm(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -131,93 +163,6 @@ def read_ppm(path):
     return Picture(width, height, data[match.end():match.end() + 3 * width * height])
 
 
-def write_bmp(path, picture, palette=None):
-    """24-bit, or 8-bit when a palette (list of RGB) is given and every pixel is in it."""
-    width, height = picture.width, picture.height
-    if palette:
-        index = {colour: i for i, colour in enumerate(palette)}
-        stride = (width + 3) & ~3
-        rows = []
-        for y in range(height - 1, -1, -1):
-            row = bytes(index[picture.pixel(x, y)] for x in range(width))
-            rows.append(row + b"\0" * (stride - width))
-        table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette) + b"\0" * 4 * (256 - len(palette))
-        bits = 8
-    else:
-        stride = (3 * width + 3) & ~3
-        rows = []
-        for y in range(height - 1, -1, -1):
-            line = picture.block(0, y, width, 1)
-            rows.append(b"".join(line[i + 2:i + 3] + line[i + 1:i + 2] + line[i:i + 1]
-                                 for i in range(0, len(line), 3)) + b"\0" * (stride - 3 * width))
-        table = b""
-        bits = 24
-    pixels = b"".join(rows)
-    offset = 14 + 40 + len(table)
-    header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835,
-                       256 if palette else 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + table + pixels)
-
-
-def solid(width, height, colour):
-    return bytearray(bytes(colour) * (width * height))
-
-
-def paint(canvas, canvas_width, x, y, width, height, colour):
-    for row in range(y, y + height):
-        start = 3 * (row * canvas_width + x)
-        canvas[start:start + 3 * width] = bytes(colour) * width
-
-
-def write_icon(path, size=32):
-    """A plain 32-bit icon with one image."""
-    xor = b"".join(bytes((40, 60 + 4 * (y % 40), 200, 255)) * size for y in range(size))
-    mask = b"\0" * (((size + 31) // 32) * 4 * size)
-    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + xor + mask
-    header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(header + entry + image)
-
-
-def write_stand_in_art(res):
-    """Pictures for a tree whose artwork has not been made yet: every tile and piece
-    distinct, laid out as the game needs them."""
-    palette = []
-    strip = solid(17 * 16, 16, (0, 0, 0))
-    for i in range(17):
-        base = (20 + 13 * i, 200 - 11 * i, (70 * i) % 256)
-        mark = (255 - base[0], 255 - base[1], 255 - base[2])
-        palette += [base, mark]
-        paint(strip, 17 * 16, 16 * i, 0, 16, 16, base)
-        paint(strip, 17 * 16, 16 * i + (i % 8) * 2, 1 + i % 5, 3, 3 + i % 7, mark)
-    write_bmp(os.path.join(res, "snake.bmp"), Picture(17 * 16, 16, strip), palette)
-
-    sheet = solid(518, 84, (90, 90, 120))
-    paint(sheet, 518, 0, 0, 518, 26, (40, 40, 60))
-    for x0, width in ((40, 50), (110, 30), (210, 50), (290, 20), (325, 20), (470, 24)):
-        paint(sheet, 518, x0, 4, width, 18, (10, 20, 30))  # field boxes and the blank patch
-    for x0 in (5, 100, 190, 270, 315, 360):
-        paint(sheet, 518, x0, 8, 6, 10, (200, 200, 80))  # labels
-    paint(sheet, 518, 0, 26, 96, 58, (30, 140, 30))
-    paint(sheet, 518, 10, 40, 76, 20, (220, 240, 220))
-    paint(sheet, 518, 96, 26, 96, 58, (140, 30, 30))
-    paint(sheet, 518, 110, 40, 20, 30, (250, 220, 220))
-    paint(sheet, 518, 150, 40, 20, 30, (250, 220, 220))
-    for d in range(10):
-        paint(sheet, 518, 448 + 7 * d, 26, 7, 10, (10, 20, 30))
-        paint(sheet, 518, 448 + 7 * d + 1, 27, 5, 1 + d % 8, (250, 250, 250))
-    write_bmp(os.path.join(res, "sys.bmp"), Picture(518, 84, sheet))
-
-    title = solid(200, 120, (20, 80, 20))
-    paint(title, 200, 20, 20, 160, 30, (240, 200, 40))
-    write_bmp(os.path.join(res, "dial.bmp"), Picture(200, 120, title))
-    write_icon(os.path.join(res, "france.ico"))
-
-
 # ---- the sheets as the game lays them out ----------------------------------------------
 
 BOARD_COLUMNS, BOARD_ROWS, TILE = 32, 28, 16
@@ -225,6 +170,7 @@ STRIP_Y, DIGIT_ROW = 448, 455
 SCORE_X, RATE_X, BEST_X, MINUTES_X, SECONDS_X = 47, 114, 217, 293, 328
 OVERLAY_X, OVERLAY_Y = 208, 150
 PAUSE_PIECE = (96, 26, 96, 58)
+MUSIC_PIECE = (0, 26, 96, 58)
 TILE_HEAD_RIGHT, TILE_HEAD_DOWN, TILE_EMPTY = 1, 2, 0
 
 
@@ -339,16 +285,13 @@ class Session:
         subprocess.run(["cp", "-a", args.prefix, self.prefix], check=True)
         os.makedirs(self.res)
         os.makedirs(os.path.join(self.game, "sound"))
-        source_res = os.path.join(args.source, "res")
-        pictures = ("snake.bmp", "sys.bmp", "dial.bmp", "france.ico")
-        if all(os.path.exists(os.path.join(source_res, name)) for name in pictures):
-            for name in pictures:
-                shutil.copy(os.path.join(source_res, name), self.res)
-            source_sound = os.path.join(args.source, "sound")
-            for name in os.listdir(source_sound) if os.path.isdir(source_sound) else ():
-                shutil.copy(os.path.join(source_sound, name), os.path.join(self.game, "sound"))
-        else:
-            write_stand_in_art(self.res)
+        # The program's pictures and sounds as the tree holds them, next to a score file
+        # of the case's own.
+        for folder_name in ("res", "sound"):
+            source = os.path.join(args.source, folder_name)
+            for name in os.listdir(source):
+                if not name.endswith(".sna"):
+                    shutil.copy(os.path.join(source, name), os.path.join(self.game, folder_name))
         self.sheets = Sheets(self.res)
         self.xvfb, self.display = start_xvfb(folder)
         self.env = wine_environment(self.prefix, self.display)
@@ -522,6 +465,16 @@ def case_window(s):
     name = subprocess.run(["xprop", "-id", ids[0], "WM_NAME"], env=s.env, capture_output=True,
                           text=True).stdout
     check(('"%s"' % CAPTION) in name, "X window name: %s" % name.strip())
+    # The class icon is the one the start-up dialog loaded: the X window shows an image of
+    # res/france.ico, pixel for pixel.
+    out = subprocess.run(["xprop", "-id", ids[0], "-notype", "32c", "_NET_WM_ICON"], env=s.env,
+                         capture_output=True, text=True).stdout
+    values = [int(v) for v in re.findall(r"\d+", out.partition("=")[2])]
+    images = read_icon_images(os.path.join(s.res, "france.ico"))
+    icons = x_icons(values)
+    check(any(images.get((width, height)) == pixels for width, height, pixels in icons),
+          "the window's icons %r are not images of france.ico %r" % (
+              [icon[:2] for icon in icons], sorted(images)))
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
@@ -636,13 +589,45 @@ def case_game_over(s):
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
 
-def exit_case(keys):
+def case_music(s):
+    """Music On shows the music overlay on the window during the one-second wait, then the
+    whole picture again; the game does not hang without a sound card."""
+    s.start()
+    window = s.pass_dialog()
+    client = s.client_origin(window)
+    s.wait_board("the first board", client, lambda cells: cells[0][0] == TILE_HEAD_RIGHT)
+    piece = s.sheets.system.crop(*MUSIC_PIECE)
+
+    def overlay_shown():
+        return s.screenshot().block(client[0] + OVERLAY_X, client[1] + OVERLAY_Y,
+                                    piece.width, piece.height) == piece.data
+
+    s.keys("alt+o", "m")
+    # The overlay is on screen for one second only, so look often.
+    wait_until("the music overlay", overlay_shown, timeout=10, interval=0.02)
+    wait_until("the music overlay gone", lambda: not overlay_shown())
+    cells = board_cells(s.screenshot(), client, s.sheets)
+    check(cells[0][0] == TILE_HEAD_RIGHT and
+          find_tile(cells, -1) == [], "the board after the music overlay: %r" % cells[:2])
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+
+
+def close_box(s):
+    window = s.probe(CLASS_NAME, CAPTION)
+    # The close button, drawn by Wine at the right end of the caption bar.
+    s.click(window["x"] + window["width"] - 14, window["y"] + 13)
+
+
+def exit_case(*steps):
+    """A case in which the steps (key names, or a function of the session) end the program
+    with exit code 0."""
     def case(s):
         s.start()
         s.pass_dialog()
-        s.keys(*keys)
+        for step in steps:
+            step(s) if callable(step) else s.keys(step)
         check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
-    case.__doc__ = "%s ends the program with exit code 0." % " then ".join(keys)
     return case
 
 
@@ -652,8 +637,10 @@ CASES = {
     "pixels": case_pixels,
     "play": case_play,
     "game_over": case_game_over,
-    "exit_menu": exit_case(["alt+g", "x"]),
-    "exit_escape": exit_case(["Escape"]),
+    "music": case_music,
+    "exit_menu": exit_case("alt+g", "x"),
+    "exit_escape": exit_case("Escape"),
+    "exit_close_box": exit_case(close_box),
 }
 
 
@@ -668,7 +655,8 @@ def run_case(args):
             case(session)
             print("%s passed in %.1f s (attempt %d)" % (args.case, time.monotonic() - started,
                                                        attempt))
-            shutil.rmtree(folder, ignore_errors=True)
+            if not os.environ.get("SNAKE_E2E_KEEP"):  # set it to keep the screenshots
+                shutil.rmtree(folder, ignore_errors=True)
             return 0
         except Exception as error:  # a failed run is retried once from scratch
             detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
@@ -677,6 +665,7 @@ def run_case(args):
         finally:
             if session is not None:
                 session.close()
+            shutil.rmtree(os.path.join(folder, "pfx"), ignore_errors=True)  # 600 MB
     return 1
 
 
