@@ -1,6 +1,4 @@
 // The main window, its menu bar, the message loop and the game timer, on GTK 3.
-#include "window/window.h"
-
 #include <glib.h>
 
 #include <cstdarg>
@@ -10,6 +8,7 @@
 #include "draw/draw.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
+#include "window/window.h"
 
 namespace gtkhost {
 
