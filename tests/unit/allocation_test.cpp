@@ -147,4 +147,40 @@ TEST_F(Play, TenThousandTicksThatEatGrowShedAndDropAllocateNothing) {
   EXPECT_GT(seen.dropped, 300);
 }
 
+// The other moments the game runs through: every menu command (Exit aside), idle passes
+// with their clock and pacing, paints, and a game's end with its new best and report.
+class Commands : public testwindow::GameWindow {
+ protected:
+  static void RunThrough() {
+    namespace command = snake::command;
+    const std::uint32_t ids[] = {command::NewGame,
+                                 command::Pause,
+                                 command::Pause,
+                                 command::SpeedMedium,
+                                 command::SpeedFast,
+                                 command::SpeedSlow,
+                                 command::OldApple,
+                                 command::OldApple,
+                                 command::Maze,
+                                 command::Maze,
+                                 command::Music,
+                                 command::Music,
+                                 0,
+                                 command::NewGame};
+    for (const std::uint32_t id : ids) {
+      Command(id);
+      for (int i = 0; i < 20; ++i) snake::IdlePass();
+      Paint();
+    }
+    Key(snake::key::Up);
+    Tick();  // off the top: the end sound, a new best stored, the report
+  }
+};
+
+TEST_F(Commands, CommandsIdlePassesPaintsAndTheEndOfAGameAllocateNothing) {
+  EXPECT_EQ(CountedAllocations(RunThrough), 0);
+  EXPECT_EQ(gameState.halted, 1u);
+  EXPECT_EQ(gameState.bestScore, 1u) << "the game ended and its best was taken";
+}
+
 }  // namespace

@@ -52,7 +52,7 @@ std::map<std::string, std::string> Disk() {
   return entries;
 }
 
-// Bytes 0, 1, 2, ... so that every byte of a file can be told apart.
+// Bytes first, first + 1, ... so that every byte of a file can be told apart.
 Bytes Counting(std::size_t length, std::uint8_t first = 1) {
   Bytes bytes(length);
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
@@ -65,9 +65,13 @@ void WriteScoreFile(const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
-enum class Place { File, NoFile, NoFolder, FolderInstead };
+enum class Place { File, NoFile, NoFolder, FolderInstead, FileForFolder };
 
 void Prepare(Place place, const Bytes& bytes) {
+  if (place == Place::FileForFolder) {
+    std::ofstream("res") << "not a folder";
+    return;
+  }
   if (place != Place::NoFolder) fs::create_directory("res");
   if (place == Place::File) WriteScoreFile(bytes);
   if (place == Place::FolderInstead) fs::create_directory("res/snake.sna");
@@ -169,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TwentyBytes", Place::File, Slot2({0x78, 0x56, 0x34, 0x12}, 20), 0, 0x12345678},
         ReadCase{"AllBitsSet", Place::File, Slot2({0xFF, 0xFF, 0xFF, 0xFF}), 0, 4294967295u},
         ReadCase{"NoFolder", Place::NoFolder, {}, 0x11223344, 0x11223344},
-        ReadCase{"AFolderInsteadOfTheFile", Place::FolderInstead, {}, 0x11223344, 0x11223344}),
+        ReadCase{"AFolderInsteadOfTheFile", Place::FolderInstead, {}, 0x11223344, 0x11223344},
+        ReadCase{"AFileInsteadOfTheFolder", Place::FileForFolder, {}, 0x11223344, 0x11223344}),
     CaseName<ReadCase>);
 
 // Mend: a file we may only read still gives its best score.
@@ -232,8 +237,8 @@ void ExpectOneLineNamingTheFile(const std::string& errors) {
 }
 
 TEST_F(ScoreFile, AWriteThatCannotBeStoredSaysSoAndChangesNothing) {
-  for (const Place place : {Place::NoFolder, Place::FolderInstead}) {
-    SCOPED_TRACE(place == Place::NoFolder ? "no folder" : "a folder instead of the file");
+  for (const Place place : {Place::NoFolder, Place::FolderInstead, Place::FileForFolder}) {
+    SCOPED_TRACE(static_cast<int>(place));
     fs::remove_all("res");
     Prepare(place, {});
     const std::map<std::string, std::string> disk = Disk();
