@@ -2,6 +2,7 @@
 // the file, the game simply stays silent.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -56,6 +57,11 @@ void StartAudio() {
     return;
   }
   Mix_AllocateChannels(1);
+  // MIDI through FluidSynth with Debian's General MIDI soundfont, unless the player names one.
+  constexpr const char* DebianSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
+  if (SDL_getenv("SDL_SOUNDFONTS") == nullptr && access(DebianSoundfont, R_OK) == 0) {
+    Mix_SetSoundFonts(DebianSoundfont);
+  }
   audioOpen = true;
   Report("audio %s", SDL_GetCurrentAudioDriver());
 }

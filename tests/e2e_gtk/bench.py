@@ -67,7 +67,7 @@ def head_in_rows(play, rows, code):
     return None
 
 
-def latencies(play, samples):
+def latencies(play, samples, period):
     """Key press to the screen showing the head turned, along a staircase down the board."""
     found = []
     cells = play.wait_board(lambda c: e2e.Board.heads(c), "the head")
@@ -77,7 +77,7 @@ def latencies(play, samples):
         key, code = turns[i % 2]
         rows = range(y - 1, y + 4)
         # A random moment within the move's period, as a player's presses come.
-        time.sleep(random.uniform(0, 0.2))
+        time.sleep(random.uniform(0, period))
         start = time.monotonic()
         play.display.key(key)
         where = wait_until(lambda: head_in_rows(play, rows, code), 5, "the head to turn",
@@ -108,19 +108,28 @@ def main():
         mark = len(game.lines)
         play.menu("g", "n")
         game.wait_line(r"check 102 0$", after=mark)
-        rates = []
-        playing_cpu = cpu_use(pid, 0, lambda: rates.extend(
-            [latencies(play, args.samples), read_number(play, 114, 455)]))
-        keys, rate = rates
+        results = {}
+
+        def playing():
+            results["slow"] = latencies(play, args.samples, 0.2)
+            results["rate"] = read_number(play, 114, 455)
+            at = len(game.lines)
+            play.menu("o", "f")
+            game.wait_line(r"check 204 1$", after=at)
+            results["fast"] = latencies(play, args.samples, 0.067)
+        playing_cpu = cpu_use(pid, 0, playing)
         mem = memory(pid)
         display.key("Escape")
         game.wait_exit(20)
     finally:
         play.close()
     print("start to dialog on screen: %.0f ms" % to_dialog)
-    print("rate shown in the strip while playing: %s passes per second" % rate)
-    print("key to screen, slow speed (200 ms a move), %d presses at random moments: "
-          "median %.0f ms, max %.0f ms" % (len(keys), statistics.median(keys), max(keys)))
+    print("rate shown in the strip while playing: %s passes per second" % results["rate"])
+    for speed, period in (("slow", 200), ("fast", 67)):
+        keys = results[speed]
+        print("key to screen, %s speed (%d ms a move), %d presses at random moments: "
+              "median %.0f ms, max %.0f ms" % (speed, period, len(keys), statistics.median(keys),
+                                               max(keys)))
     print("CPU, halted game: %.1f %% of one core; playing: %.1f %%" % (idle, playing_cpu))
     print("resident memory: %d MiB (peak %d MiB)" % (mem.get("VmRSS", 0), mem.get("VmHWM", 0)))
     return 0
