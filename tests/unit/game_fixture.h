@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Cell {
   std::int32_t x, y;
   bool operator==(const Cell&) const = default;
 };
+
+inline void PrintTo(const Cell& c, std::ostream* out) { *out << "(" << c.x << ", " << c.y << ")"; }
 
 inline std::uint8_t& At(Cell c) { return snake::board.cells[c.x + snake::BoardColumns * c.y]; }
 

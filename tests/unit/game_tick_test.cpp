@@ -52,40 +52,30 @@ TEST_F(GameTick, EveryCellCodeEitherLetsTheHeadInOrEndsTheGame) {
 // The state an ended game leaves: the head where it failed, the cell it left pointing
 // there, no head code on the board, the tail and the counters as they were, no draw made.
 TEST_F(GameTick, AnEndedGameLeavesTheBoardAsTheLastMoveLeftIt) {
+  constexpr Cell NoWall{-9, -9};
   struct Case {
     const char* name;
     std::vector<Cell> snake;
     Direction steer;
-    Cell wall;  // a wall cell, or {-9, -9} for none
     std::uint32_t reason;
     Cell failed;
     std::uint8_t left;  // the code of the cell the head left
+    Cell wall = NoWall;
   } cases[] = {
-      {"off the right edge",
-       {{29, 4}, {30, 4}, {31, 4}},
-       Right,
-       {-9, -9},
-       snake::Outside,
-       {32, 4},
-       5},
-      {"off the left edge", {{1, 4}, {0, 4}}, Left, {-9, -9}, snake::Outside, {-1, 4}, 7},
-      {"off the top", {{3, 1}, {3, 0}}, Up, {-9, -9}, snake::Outside, {3, -1}, 8},
-      {"off the bottom", {{3, 26}, {3, 27}}, Down, {-9, -9}, snake::Outside, {3, 28}, 6},
-      {"into its body",
-       {{4, 4}, {5, 4}, {6, 4}, {6, 5}, {5, 5}},
-       Up,
-       {-9, -9},
-       snake::Bitten,
-       {5, 4},
-       8},
-      {"into a wall", {{7, 8}, {8, 8}}, Right, {9, 8}, snake::InWall, {9, 8}, 5},
-      {"reversing", {{7, 8}, {8, 8}, {9, 8}}, Left, {-9, -9}, snake::Bitten, {8, 8}, 7},
+      {"off the right edge", {{29, 4}, {30, 4}, {31, 4}}, Right, snake::Outside, {32, 4}, 5},
+      {"off the left edge", {{1, 4}, {0, 4}}, Left, snake::Outside, {-1, 4}, 7},
+      {"left from the start", {{0, 0}}, Left, snake::Outside, {-1, 0}, 7},
+      {"off the top", {{3, 1}, {3, 0}}, Up, snake::Outside, {3, -1}, 8},
+      {"off the bottom", {{3, 26}, {3, 27}}, Down, snake::Outside, {3, 28}, 6},
+      {"into its body", {{4, 4}, {5, 4}, {6, 4}, {6, 5}, {5, 5}}, Up, snake::Bitten, {5, 4}, 8},
+      {"into a wall", {{7, 8}, {8, 8}}, Right, snake::InWall, {9, 8}, 5, {9, 8}},
+      {"turning back", {{7, 8}, {8, 8}, {9, 8}}, Left, snake::Bitten, {8, 8}, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     LaySnake(c.snake);
-    if (c.wall.x >= 0) At(c.wall) = snake::Wall;
+    if (!(c.wall == NoWall)) At(c.wall) = snake::Wall;
     Steer(c.steer);
     gameState.score = 12;
     gameState.growth = 3;
