@@ -15,7 +15,7 @@ void WriteScoreSlot(const char* path, const std::uint32_t& value, std::uint32_t 
 
 // Report text.
 extern const char* const ReasonTexts[4];  // by EndReason; [0] unused
-constexpr std::uint32_t ReportTextSize = 64;
+constexpr std::uint32_t ReportTextSize = 80;  // the longest text any numbers give, with room
 // Writes the decimal form of value at destination, no terminator; returns the characters written.
 std::uint32_t WriteDecimal(std::int32_t value, char* destination);
 void JoinTexts(const char* first, const char* second, char* destination);
