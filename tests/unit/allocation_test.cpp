@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sstream>
+#include <string>
 
 #include "game_fixture.h"
 #include "window_fixture.h"
@@ -181,6 +183,29 @@ TEST_F(Commands, CommandsIdlePassesPaintsAndTheEndOfAGameAllocateNothing) {
   EXPECT_EQ(CountedAllocations(RunThrough), 0);
   EXPECT_EQ(gameState.halted, 1u);
   EXPECT_EQ(gameState.bestScore, 1u) << "the game ended and its best was taken";
+}
+
+// The whole program on the virtual host: a session ten times longer allocates no more,
+// so its idle passes, halted ticks and waits allocate nothing.
+long SessionAllocations(std::uint32_t minutes) {
+  const std::string script = "command 101\nwait 300\nkey down\nwait 2000\ncommand 201\nwait 1500\n"
+                             "command 102\nwait 500\ncommand 102\nwait 3000\ncommand 206\nwait " +
+                             std::to_string(minutes * 60000) + "\n";
+  std::istringstream in(script);
+  allocations = 0;
+  counting = true;
+  const int code = virtualhost::RunScript(in);
+  counting = false;
+  EXPECT_EQ(code, 0);
+  return allocations;
+}
+
+TEST(Allocation, ALongerScriptedSessionAllocatesNoMore) {
+  testfiles::WorkingFolder folder;
+  testwindow::WriteTestPictures();
+  virtualhost::CaptureTrace(true);
+  SessionAllocations(1);  // the first run sets up what is kept from run to run
+  EXPECT_EQ(SessionAllocations(10), SessionAllocations(1));
 }
 
 }  // namespace
