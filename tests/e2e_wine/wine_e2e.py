@@ -334,7 +334,14 @@ class Session:
         return report["window"] if report["found"] else None
 
     def wait_window(self, class_name, caption, what):
-        return wait_until(what, lambda: self.probe(class_name, caption), interval=0.2)
+        """Waits until the window is shown, with a visible button where it has buttons."""
+        def shown():
+            window = self.probe(class_name, caption)
+            buttons = [c for c in window["children"] if c["class"].upper() == "BUTTON"
+                       and c["style"] & 0xF != 0x7] if window else []  # not group boxes
+            return window if window and window["visible"] and (
+                not buttons or any(b["visible"] for b in buttons)) else None
+        return wait_until(what, shown, interval=0.2)
 
     def wait_gone(self, class_name, caption, what):
         wait_until(what, lambda: self.probe(class_name, caption) is None, interval=0.2)
