@@ -96,6 +96,27 @@ class Play:
     def digit(self, d):
         return self.sys.crop(DIGIT_X + DIGIT_W * d, DIGIT_Y, DIGIT_W, DIGIT_H)
 
+    def popup_picture(self, menu_key):
+        """Opens a menu with its mnemonic and returns its picture once drawn; the menu is closed
+        again with Escape. Only for a halted game: what lies under the menu must stand still."""
+        before = self.display.top_windows()
+        screen = self.display.grab(0, 0, 1024, 768)
+        self.display.key("Alt_L", menu_key)
+        popup = wait_until(lambda: self.display.top_windows() - before, 10, "the menu")
+        x, y, w, h = self.display.window_geometry(popup.pop())
+        underneath = screen.crop(x, y, w, h).rgb
+        last = []
+
+        def drawn():
+            shot = self.display.grab(x, y, w, h)
+            done = shot.rgb != underneath and last and last[0].rgb == shot.rgb
+            last[:] = [shot]
+            return done and shot
+        picture = wait_until(drawn, 10, "the menu drawn")
+        self.display.key("Escape")
+        wait_until(lambda: self.display.top_windows() == before, 10, "the menu to close")
+        return picture
+
     def menu(self, menu_key, item_key):
         """A command through the menu's mnemonics: Alt and the menu's letter, then the item's."""
         self.display.key("Alt_L", menu_key)
@@ -324,6 +345,33 @@ def case_menu_loop(args):
         play.close()
 
 
+def case_menu_checks(args):
+    """Check marks change only when the game sets them: New Game, chosen, gets none; Pause
+    gets one when the game pauses."""
+    play = Play(args)
+    try:
+        play.start()
+        game = play.game
+        fresh = play.popup_picture("g")  # the game halted, as it starts
+        mark = len(game.lines)
+        play.menu("g", "n")
+        game.wait_line(r"check 102 0$", after=mark)
+        mark = len(game.lines)
+        play.menu("g", "p")  # pauses the game under way: the game checks Pause
+        game.wait_line(r"check 102 1$", after=mark)
+        paused = play.popup_picture("g")
+        # The menu's first row is New Game, its second Pause On/Off.
+        half = fresh.height // 2
+        if paused.crop(0, 0, paused.width, half).differences(
+                fresh.crop(0, 0, fresh.width, half)):
+            raise Failure("New Game shows a check mark after it was chosen")
+        if not paused.crop(0, half, paused.width, half).differences(
+                fresh.crop(0, half, fresh.width, half)):
+            raise Failure("Pause shows no check mark while the game is paused")
+    finally:
+        play.close()
+
+
 def case_game_over(args):
     """A game that ends shows the message box; the score file holds the new best."""
     play = Play(args, best=0)
@@ -511,6 +559,7 @@ CASES = {
     "play": case_play,
     "game_over": case_game_over,
     "menu_loop": case_menu_loop,
+    "menu_checks": case_menu_checks,
     "music": case_music,
     "installed": case_installed,
     "hidpi": case_hidpi,

@@ -340,6 +340,13 @@ class Display:
                                capture_output=True, text=True).stdout.split()
         return [int(w) for w in found]
 
+    def top_windows(self):
+        """The visible windows just below the root, named or not (menus have no name)."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1",
+                                "--name", ""], env=self.env(), capture_output=True,
+                               text=True).stdout.split()
+        return set(int(w) for w in found)
+
     def focus(self, window):
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=self.env(),
                        check=True, capture_output=True, timeout=20)
@@ -363,6 +370,12 @@ class Game:
         env.update(GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
                    GTK_THEME="Adwaita", GDK_SCALE="1", GDK_DPI_SCALE="1", SNAKE_REPORT="1",
                    SDL_AUDIODRIVER="dummy")
+        # No animations: a menu or a button is drawn in its final state at once.
+        config = os.path.join(folder, ".config")
+        os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
+        with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-enable-animations=0\n")
+        env["XDG_CONFIG_HOME"] = config
         env.update(extra_env or {})
         self.lines = []
         self.changed = threading.Condition()
