@@ -11,7 +11,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
-import harness  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
@@ -22,13 +21,10 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
 
 
-def cpu_use(pid, seconds, during=None):
-    """Per cent of one core over about `seconds`; `during` runs meanwhile, if given."""
+def cpu_use(pid, seconds):
+    """Per cent of one core over about `seconds`."""
     start_cpu, start = cpu_seconds(pid), time.monotonic()
-    if during:
-        during()
-    else:
-        wait_until(lambda: time.monotonic() - start >= seconds, seconds + 5, "the sample")
+    wait_until(lambda: time.monotonic() - start >= seconds, seconds + 5, "the sample")
     return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
 
 
@@ -111,14 +107,26 @@ def main():
         results = {}
 
         def playing():
+            cpu, start = cpu_seconds(pid), time.monotonic()
             results["slow"] = latencies(play, args.samples, 0.2)
             results["rate"] = read_number(play, 114, 455)
             at = len(game.lines)
             play.menu("o", "f")
-            game.wait_line(r"check 204 1$", after=at)
+            results["fast_from"], _ = game.wait_line(r"check 204 1$", after=at)
             results["fast"] = latencies(play, args.samples, 0.067)
-        playing_cpu = cpu_use(pid, 0, playing)
+            results["cpu"] = 100 * (cpu_seconds(pid) - cpu) / (time.monotonic() - start)
+            # Paused, the game timer runs on: five seconds of its ticks.
+            at = len(game.lines)
+            play.menu("g", "p")
+            results["ticks_from"], _ = game.wait_line(r"check 102 1$", after=at)
+            at = results["ticks_from"]
+            for _ in range(75):
+                at, _ = game.wait_line(r"tick$", after=at + 1)
+        playing()
+        playing_cpu = results["cpu"]
         mem = memory(pid)
+        # The game timer's ticks as the reports arrived, while the fast speed ran.
+        ticks = [t for t, line in game.lines[results["ticks_from"] + 1:] if line == "tick"]
         display.key("Escape")
         game.wait_exit(20)
     finally:
@@ -130,6 +138,10 @@ def main():
         print("key to screen, %s speed (%d ms a move), %d presses at random moments: "
               "median %.0f ms, max %.0f ms" % (speed, period, len(keys), statistics.median(keys),
                                                max(keys)))
+    gaps = [1000 * (b - a) for a, b in zip(ticks, ticks[1:])]
+    if gaps:
+        print("game timer at 67 ms: mean period %.1f ms over %d ticks (%.0f to %.0f ms)"
+              % (statistics.mean(gaps), len(gaps), min(gaps), max(gaps)))
     print("CPU, halted game: %.1f %% of one core; playing: %.1f %%" % (idle, playing_cpu))
     print("resident memory: %d MiB (peak %d MiB)" % (mem.get("VmRSS", 0), mem.get("VmHWM", 0)))
     return 0

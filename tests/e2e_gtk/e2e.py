@@ -7,8 +7,10 @@ A failed run is retried once on a fresh display and folder before the case count
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -203,6 +205,13 @@ def case_window(args):
             raise Failure("window at %d,%d, not 253,126" % (x, y))
         if w != 512:
             raise Failure("window %d wide" % w)
+        # Fixed in size: the smallest and the largest size the window takes are its own.
+        hints = subprocess.run(["xprop", "-id", str(play.window), "WM_NORMAL_HINTS"],
+                               env=play.display.env(), capture_output=True, text=True).stdout
+        smallest = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        largest = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        if not smallest or not largest or smallest.groups() != largest.groups():
+            raise Failure("the window can be resized: %s" % hints)
 
         head = play.tiles.crop(HEAD_RIGHT * TILE, 0, TILE, TILE)
         empty = play.tiles.crop(0, 0, TILE, TILE)
@@ -510,7 +519,6 @@ def case_close(args, how):
 
 def case_installed(args):
     """`cmake --install` gives a desktop entry, its icon, and a game that runs from the menu."""
-    import tempfile
     root = tempfile.mkdtemp(prefix="snake-install-")
     prefix, data = os.path.join(root, "prefix"), os.path.join(root, "data")
     try:
@@ -549,7 +557,6 @@ def case_installed(args):
             raise Failure("res/sys.bmp is not the installed picture: %s" % linked)
     finally:
         subprocess.run(["chmod", "-R", "u+w", root])
-        import shutil
         shutil.rmtree(root, ignore_errors=True)
 
 
