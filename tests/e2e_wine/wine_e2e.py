@@ -61,6 +61,14 @@ def wait_until(what, probe, timeout=TIMEOUT, interval=0.1):
         time.sleep(interval)
 
 
+def holds(what, probe, seconds, interval=0.1):
+    """Checks that probe stays true for the given time (for what must not happen)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        check(probe(), what)
+        time.sleep(interval)
+
+
 # ---- pictures ------------------------------------------------------------------------
 
 
@@ -171,7 +179,7 @@ SCORE_X, RATE_X, BEST_X, MINUTES_X, SECONDS_X = 47, 114, 217, 293, 328
 OVERLAY_X, OVERLAY_Y = 208, 150
 PAUSE_PIECE = (96, 26, 96, 58)
 MUSIC_PIECE = (0, 26, 96, 58)
-TILE_HEAD_RIGHT, TILE_HEAD_DOWN, TILE_EMPTY = 1, 2, 0
+TILE_HEAD_RIGHT, TILE_HEAD_DOWN, TILE_EMPTY, TILE_WALL = 1, 2, 0, 15
 
 
 class Sheets:
@@ -410,7 +418,8 @@ def case_dialog(s):
     s.start()
     dialog = s.dialog()
     # Windows adds WS_CLIPSIBLINGS to a top-level window and DS_3DLOOK to a dialog.
-    check(dialog["style"] & ~(WS_CLIPSIBLINGS | 0x4) == 0x90C008C0, "dialog style %#x" % dialog["style"])
+    check(dialog["style"] & ~(WS_CLIPSIBLINGS | 0x4) == 0x90C008C0,
+          "dialog style %#x" % dialog["style"])
     check(s.probe(CLASS_NAME, None) is None, "the main window exists while the dialog is open")
     controls = {(c["class"].upper(), c["text"]): c for c in dialog["children"]}
     button = controls.get(("BUTTON", "OK, Ready"))
@@ -433,11 +442,9 @@ def case_dialog(s):
         icon[0]["x"], icon[0]["y"]))
 
     s.keys("Return", "Escape")
-    # Neither key may end the dialog: it stays, and no main window comes, for two seconds.
-    deadline = time.monotonic() + 2.0
-    while time.monotonic() < deadline:
-        check(s.probe(DIALOG_CLASS, CAPTION) is not None, "Return or Escape ended the dialog")
-        check(s.probe(CLASS_NAME, None) is None, "Return or Escape opened the main window")
+    # Neither key may end the dialog: it stays, and no main window comes.
+    holds("Return or Escape ended the dialog", lambda: s.probe(DIALOG_CLASS, CAPTION) and
+          s.probe(CLASS_NAME, None) is None, seconds=2)
 
     s.click(dialog["clientX"] + button["x"] + button["width"] // 2,
             dialog["clientY"] + button["y"] + button["height"] // 2)
@@ -551,12 +558,10 @@ def case_play(s):
 
     s.keys("alt+g", "p")
     wait_until("the pause overlay", overlay_shown)
-    # Paused, nothing repaints: the overlay stays and the head stays where it is.
+    # Paused, nothing repaints: the overlay and the snake stay, over three slow ticks.
     before = board_cells(s.screenshot(), client, s.sheets)
-    time.sleep(0.6)  # three ticks at the slow speed
-    check(overlay_shown(), "the pause overlay went away while paused")
-    after = board_cells(s.screenshot(), client, s.sheets)
-    check(before == after, "the board changed while paused")
+    holds("the overlay or the board changed while paused", lambda: overlay_shown() and
+          board_cells(s.screenshot(), client, s.sheets) == before, seconds=0.6)
     s.keys("alt+g", "p")
     wait_until("the overlay gone after resuming", lambda: not overlay_shown())
     s.keys("Escape")
@@ -620,6 +625,25 @@ def case_music(s):
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
 
+def case_maze(s):
+    """Option > Maze through the mnemonics scatters walls over a new board and stops the
+    game: the snake waits in the top-left corner."""
+    s.start()
+    window = s.pass_dialog()
+    client = s.client_origin(window)
+    s.new_game()
+    s.wait_board("the game running", client,
+                 lambda cells: find_tile(cells, TILE_HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+    s.keys("alt+o", "z")
+    cells = s.wait_board("walls on the board", client, lambda cells: find_tile(cells, TILE_WALL))
+    check(cells[0][0] == TILE_HEAD_RIGHT, "the snake is not back in its corner")
+    check(find_tile(cells, -1) == [], "cells that show no tile: %r" % find_tile(cells, -1))
+    holds("the board changed after Maze", lambda: board_cells(
+        s.screenshot(), client, s.sheets) == cells, seconds=0.6)  # three slow ticks
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+
+
 def close_box(s):
     window = s.probe(CLASS_NAME, CAPTION)
     # The close button, drawn by Wine at the right end of the caption bar.
@@ -645,6 +669,7 @@ CASES = {
     "play": case_play,
     "game_over": case_game_over,
     "music": case_music,
+    "maze": case_maze,
     "exit_menu": exit_case("alt+g", "x"),
     "exit_escape": exit_case("Escape"),
     "exit_close_box": exit_case(close_box),
