@@ -356,6 +356,9 @@ void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint
   icon.show();
   box->set_image(icon);
   box->set_default_response(Gtk::RESPONSE_OK);
+  // A message box that comes while a menu is open (a game ending under it) takes the menu
+  // down, as the desktop does when another window comes forward.
+  gtkhost::CloseMenus();
   gtkhost::Report("message-box-open %s", message.c_str());
   gtkhost::modalDepth += 1;
   box->run();

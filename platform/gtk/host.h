@@ -24,6 +24,7 @@ void ReportWidget(const char* what, Gtk::Widget& widget);
 extern int modalDepth;
 
 Gtk::Window* MainGtkWindow();  // null until the main window exists
+void CloseMenus();             // takes down a drop-down menu that is open
 
 // A picture or icon that LoadImageFile made; its handle is the record's address.
 struct ImageRecord {

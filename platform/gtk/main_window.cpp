@@ -185,6 +185,10 @@ void ReportWidget(const char* what, Gtk::Widget& widget) {
 
 Gtk::Window* MainGtkWindow() { return mainWindow.window; }
 
+void CloseMenus() {
+  if (menu.bar != nullptr && menu.openPopups > 0) menu.bar->deactivate();
+}
+
 void StartHost(int& argc, char**& argv) {
   const char* report = std::getenv("SNAKE_REPORT");
   reporting = report != nullptr && report[0] == '1';

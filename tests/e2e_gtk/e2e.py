@@ -381,8 +381,9 @@ def case_menu_checks(args):
         play.close()
 
 
-def case_game_over(args):
-    """A game that ends shows the message box; the score file holds the new best."""
+def case_game_over(args, under_menu):
+    """A game that ends shows the message box (taking down a menu open over the game); the
+    game timer runs on while it is open; the score file holds the new best once it is closed."""
     play = Play(args, best=0)
     try:
         play.start()
@@ -390,16 +391,27 @@ def case_game_over(args):
         mark = len(game.lines)
         play.menu("g", "n")
         game.wait_line(r"check 102 0$", after=mark)
-        display.key("Up")  # off the top of the board at the next move
+        popup = None
+        if under_menu:
+            # Near the right edge of the top row, clear of the Game menu, which then opens.
+            play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 26
+                                          for (x, y), code in Board.heads(c)),
+                            "the head near the right edge", timeout=30)
+            before = display.top_windows()
+            display.key("Alt_L", "g")
+            popup = wait_until(lambda: display.top_windows() - before, 10, "the menu").pop()
+        else:
+            display.key("Up")  # off the top of the board at the next move
         at, match = game.wait_line(
             r"message-box-open < Snake outside >  Score:(\d+) +Time: +(\d+) ?mn +(\d+) ?s $",
-            after=mark)
+            after=mark, timeout=30)
         score = int(match.group(1))
         boxes = wait_until(lambda: display.windows(REPORT_TITLE), 10, "the message box")
+        if popup is not None:
+            wait_until(lambda: popup not in display.top_windows(), 10, "the menu to close")
         # The game timer keeps running while the box is open.
-        game.wait_line(r"modal-tick", after=at)
-        tick, _ = game.wait_line(r"modal-tick", after=at)
-        game.wait_line(r"modal-tick", after=tick + 1)
+        tick, _ = game.wait_line(r"modal-tick$", after=at)
+        game.wait_line(r"modal-tick$", after=tick + 1)
         display.focus(boxes[0])
         display.key("Return")
         game.wait_line(r"message-box-closed$", after=at)
@@ -564,7 +576,8 @@ CASES = {
     "dialog": case_dialog,
     "window": case_window,
     "play": case_play,
-    "game_over": case_game_over,
+    "game_over": lambda args: case_game_over(args, False),
+    "game_over_under_menu": lambda args: case_game_over(args, True),
     "menu_loop": case_menu_loop,
     "menu_checks": case_menu_checks,
     "music": case_music,
