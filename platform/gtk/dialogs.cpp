@@ -1,5 +1,7 @@
 // The start-up dialog built from the game's template, its controls and pictures, and the
 // message box, on GTK 3.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "draw/dialog.h"
@@ -17,25 +19,25 @@ constexpr std::uintptr_t CancelCommand = 2;  // what Escape sends to a dialog
 // The picture control: the bitmap at its own size inside a one-pixel sunken edge.
 class PictureControl : public Gtk::DrawingArea {
  public:
-  explicit PictureControl(bool edge) : edge_(edge) {}
+  explicit PictureControl(bool edge) : hasEdge(edge) {}
   void SetPicture(const ImageRecord* picture) {
-    picture_ = picture;
-    const std::int32_t border = edge_ ? 2 : 0;
-    if (picture_ != nullptr) set_size_request(picture_->width + border, picture_->height + border);
+    shown = picture;
+    const std::int32_t border = hasEdge ? 2 : 0;
+    if (shown != nullptr) set_size_request(shown->width + border, shown->height + border);
     queue_draw();
   }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double width = get_allocated_width(), height = get_allocated_height();
-    const double inset = edge_ ? 1 : 0;
-    if (picture_ != nullptr && picture_->pixbuf) {
-      Gdk::Cairo::set_source_pixbuf(cr, picture_->pixbuf, inset, inset);
+    const double inset = hasEdge ? 1 : 0;
+    if (shown != nullptr && shown->pixbuf) {
+      Gdk::Cairo::set_source_pixbuf(cr, shown->pixbuf, inset, inset);
       cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_NEAREST);
-      cr->rectangle(inset, inset, picture_->width, picture_->height);
+      cr->rectangle(inset, inset, shown->width, shown->height);
       cr->fill();
     }
-    if (edge_ && width >= 2 && height >= 2) {
+    if (hasEdge && width >= 2 && height >= 2) {
       // Shadow on the top and left, highlight on the bottom and right: a sunken edge.
       cr->set_line_width(1);
       cr->set_source_rgb(128 / 255.0, 128 / 255.0, 128 / 255.0);
@@ -53,8 +55,8 @@ class PictureControl : public Gtk::DrawingArea {
   }
 
  private:
-  bool edge_;
-  const ImageRecord* picture_ = nullptr;
+  bool hasEdge;
+  const ImageRecord* shown = nullptr;
 };
 
 struct ControlRecord {
