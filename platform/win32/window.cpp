@@ -34,8 +34,14 @@ void CALLBACK TimerTrampoline(HWND window, UINT message, UINT_PTR id, DWORD time
 // One DIB copy of a rectangle of the window picture to the same place of the window.
 void CopyPicture(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   const snake::Surface& picture = snake::WindowPicture();
-  if (x < 0) width += x, x = 0;
-  if (y < 0) height += y, y = 0;
+  if (x < 0) {
+    width += x;
+    x = 0;
+  }
+  if (y < 0) {
+    height += y;
+    y = 0;
+  }
   if (width > picture.width - x) width = picture.width - x;
   if (height > picture.height - y) height = picture.height - y;
   if (width <= 0 || height <= 0 || picture.pixels == nullptr) return;

@@ -34,13 +34,13 @@ void PrintWindow(HWND window, HWND parent) {
   PrintText(className);
   std::printf(",\"text\":");
   PrintText(text);
-  std::printf(",\"id\":%ld,\"style\":%lu,\"exStyle\":%lu,\"x\":%ld,\"y\":%ld,\"width\":%ld,"
-              "\"height\":%ld,\"visible\":%s",
-              static_cast<long>(GetWindowLongA(window, GWL_ID)),
-              static_cast<unsigned long>(GetWindowLongA(window, GWL_STYLE)),
-              static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)), rect.left,
-              rect.top, rect.right - rect.left, rect.bottom - rect.top,
-              IsWindowVisible(window) ? "true" : "false");
+  std::printf(
+      ",\"id\":%ld,\"style\":%lu,\"exStyle\":%lu,\"x\":%ld,\"y\":%ld,\"width\":%ld,"
+      "\"height\":%ld,\"visible\":%s",
+      static_cast<long>(GetWindowLongA(window, GWL_ID)),
+      static_cast<unsigned long>(GetWindowLongA(window, GWL_STYLE)),
+      static_cast<unsigned long>(GetWindowLongA(window, GWL_EXSTYLE)), rect.left, rect.top,
+      rect.right - rect.left, rect.bottom - rect.top, IsWindowVisible(window) ? "true" : "false");
   if (parent == nullptr) {
     RECT client;
     GetClientRect(window, &client);
