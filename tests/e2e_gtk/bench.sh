@@ -11,6 +11,7 @@ if [ -z "$build" ]; then
     if [ -x "$candidate/platform/gtk/snake" ]; then build=$candidate; break; fi
   done
 fi
+[ -d "$build" ] && build=$(cd "$build" && pwd)
 snake="$build/platform/gtk/snake"
 if [ ! -x "$snake" ]; then
   echo "no desktop game built in ${build:-build/release or build/default}; build the snake target first" >&2

@@ -58,12 +58,16 @@ class Play:
     def __init__(self, args, extra_env=None, best=None, screen="1024x768x24"):
         self.session = harness.Session(args.source, args.snake, extra_env, best, screen)
         self.display = self.session.display
-        self.sys = self.session.sheet("sys.bmp")
-        self.tiles = self.session.sheet("snake.bmp")
-        self.dial = self.session.sheet("dial.bmp")
-        self.board = Board(self.tiles)
-        self.client = None
-        self.game = self.session.launch()
+        self.client = self.game = None
+        try:
+            self.sys = self.session.sheet("sys.bmp")
+            self.tiles = self.session.sheet("snake.bmp")
+            self.dial = self.session.sheet("dial.bmp")
+            self.board = Board(self.tiles)
+            self.game = self.session.launch()
+        except BaseException:
+            self.session.close()
+            raise
 
     def close(self, keep=False):
         LAST_LOG[:] = [self.game.log() if self.game else ""]

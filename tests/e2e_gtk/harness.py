@@ -209,6 +209,14 @@ class Display:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
+        self.connection = None
+        try:
+            self._connect(read_end)
+        except BaseException:
+            self.close()
+            raise
+
+    def _connect(self, read_end):
         number = b""
         with os.fdopen(read_end, "rb") as pipe:
             while not number.endswith(b"\n"):
@@ -435,10 +443,14 @@ class Session:
 
     def __init__(self, source, binary, extra_env=None, best=None, screen="1024x768x24"):
         self.folder = tempfile.mkdtemp(prefix="snake-e2e-")
-        prepare_folder(source, self.folder)
-        if best is not None:
-            set_best_score(self.folder, best)
-        self.display = Display(self.folder, screen)
+        try:
+            prepare_folder(source, self.folder)
+            if best is not None:
+                set_best_score(self.folder, best)
+            self.display = Display(self.folder, screen)
+        except BaseException:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
         self.binary, self.extra_env = binary, extra_env
         self.game = None
 
