@@ -304,10 +304,6 @@ class Session:
         self.xvfb, self.display = start_xvfb(folder)
         self.env = wine_environment(self.prefix, self.display)
         self.shots = 0
-        # The session's own wineserver, started first so that no later process hands it
-        # an output pipe that would then stay open (the probe's output is read to its end).
-        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 
     def start(self):
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
@@ -327,8 +323,8 @@ class Session:
 
     def probe(self, class_name, caption):
         """What probe.exe reports for the top-level window, or None when there is none."""
-        # Output into a file, not a pipe: Wine's helper processes that a program may start
-        # (the desktop's explorer.exe) inherit its output and keep a pipe open.
+        # Output into a file, not a pipe: the wineserver and Wine's helper processes that a
+        # program may start (the desktop's explorer.exe) inherit it and would keep a pipe open.
         path = os.path.join(self.folder, "probe.out")
         with open(path, "wb") as out:
             subprocess.run(["wine", self.args.probe, class_name or "-", caption or "-"],
