@@ -88,7 +88,8 @@ constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
 std::string ParseLine(const Line& line, bool& waited, Script& script) {
   const std::string_view name = line.words[0];
   const std::size_t arguments = line.count - 1;
-  const std::string quoted = "'" + std::string(name) + "'";
+  std::string quoted(1, '\'');  // built piece by piece: g++ 12 at -O3 misreads the + form
+  quoted.append(name).push_back('\'');
   auto needs = [&](std::size_t count, const char* what) -> std::string {
     if (line.tooLong || arguments != count) return quoted + " takes " + what;
     return "";
