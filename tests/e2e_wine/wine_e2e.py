@@ -674,26 +674,28 @@ CASES = {
 
 def run_case(args):
     case = CASES[args.case]
-    for attempt in (1, 2):
+    for attempt in (1, 2):  # a failed run is retried once from scratch
         folder = tempfile.mkdtemp(prefix="snake-wine-%s-" % args.case)
         started = time.monotonic()
-        session = None
+        session, passed = None, False
         try:
             session = Session(args, folder)
             case(session)
-            print("%s passed in %.1f s (attempt %d)" % (args.case, time.monotonic() - started,
-                                                       attempt))
-            if not os.environ.get("SNAKE_E2E_KEEP"):  # set it to keep the screenshots
-                shutil.rmtree(folder, ignore_errors=True)
-            return 0
-        except Exception as error:  # a failed run is retried once from scratch
+            passed = True
+        except Exception as error:
             detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
             print("%s attempt %d failed after %.1f s: %s (files in %s)" % (
                 args.case, attempt, time.monotonic() - started, detail, folder))
         finally:
             if session is not None:
-                session.close()
-            shutil.rmtree(os.path.join(folder, "pfx"), ignore_errors=True)  # 600 MB
+                session.close()  # while the prefix exists: wineserver -k finds its server by it
+        shutil.rmtree(os.path.join(folder, "pfx"), ignore_errors=True)  # 600 MB
+        if passed:
+            print("%s passed in %.1f s (attempt %d)" % (args.case, time.monotonic() - started,
+                                                       attempt))
+            if not os.environ.get("SNAKE_E2E_KEEP"):  # set it to keep the screenshots
+                shutil.rmtree(folder, ignore_errors=True)
+            return 0
     return 1
 
 
