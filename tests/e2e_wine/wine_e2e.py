@@ -227,8 +227,9 @@ def differing_pixels(a, b, mask=()):
 
 def wine_environment(prefix, display):
     env = dict(os.environ)
+    # No .NET or Gecko installers, and no menu entries or file types in the user's home.
     env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY=display)
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", DISPLAY=display)
     env.pop("WAYLAND_DISPLAY", None)
     return env
 
