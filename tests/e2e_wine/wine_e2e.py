@@ -304,7 +304,6 @@ class Session:
         self.sheets = Sheets(self.res)
         self.xvfb, self.display = start_xvfb(folder)
         self.env = wine_environment(self.prefix, self.display)
-        self.shots = 0
 
     def start(self):
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
@@ -357,8 +356,8 @@ class Session:
         return out.stdout.decode().split()
 
     def screenshot(self):
-        self.shots += 1
-        path = os.path.join(self.folder, "shot%03d.ppm" % self.shots)
+        """The whole screen; the last one stays in the case's folder (2.3 MB each)."""
+        path = os.path.join(self.folder, "screen.ppm")
         subprocess.run(["import", "-window", "root", "-depth", "8", path], env=self.env,
                        check=True, stderr=subprocess.DEVNULL)
         return read_ppm(path)
@@ -395,8 +394,10 @@ class Session:
 
     def wait_board(self, what, client, test):
         """Waits until the board on screen satisfies test(cells); returns the cells."""
-        return wait_until(what, lambda: (lambda cells: test(cells) and cells)(
-            board_cells(self.screenshot(), client, self.sheets)), interval=0.05)
+        def shown():
+            cells = board_cells(self.screenshot(), client, self.sheets)
+            return cells if test(cells) else None
+        return wait_until(what, shown, interval=0.05)
 
     def new_game(self):
         self.keys("alt+g", "n")
@@ -694,7 +695,7 @@ def run_case(args):
         if passed:
             print("%s passed in %.1f s (attempt %d)" % (args.case, time.monotonic() - started,
                                                        attempt))
-            if not os.environ.get("SNAKE_E2E_KEEP"):  # set it to keep the screenshots
+            if not os.environ.get("SNAKE_E2E_KEEP"):  # set it to keep the last screen and logs
                 shutil.rmtree(folder, ignore_errors=True)
             return 0
     return 1
