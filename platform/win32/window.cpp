@@ -59,6 +59,8 @@ void CopyPicture(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std
                     DIB_RGB_COLORS);
 }
 
+// Outside a paint, through a window drawing context of its own. The game busy-waits a
+// second after some of these, so the copy is flushed before this returns.
 void PresentNow(Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
                 std::int32_t height) {
   const HWND native = Native<HWND>(window);
