@@ -868,7 +868,8 @@ def build(out):
         "res/snake.bmp": bmp8(tile_sheet(tiles), palette),
         "res/sys.bmp": bmp8(pics["sys"], palette),
         "res/dial.bmp": bmp8(pics["dial"], palette),
-        "res/france.ico": ico([pics["icon16"], pics["icon32"], pics["icon48"]], palette,
+        # The 32 x 32 image first: a loader that takes the first image shows that one.
+        "res/france.ico": ico([pics["icon32"], pics["icon16"], pics["icon48"]], palette,
                               {palette.index[g] for g in GROUND}),
     }
     for name in ("pop", "end"):
