@@ -37,11 +37,22 @@ const DialogTemplate StartupDialog{
     sizeof StartupControls / sizeof StartupControls[0],
 };
 
-const RuntimeControl PictureControl{style::ExStaticEdge, style::Child | style::Visible |
-                                                             style::StaticBitmap,
-                                    36, 66, 0, 0, "res\\dial.bmp", platform::ImageType::Bitmap};
-const RuntimeControl IconControl{0, style::Child | style::Visible | style::StaticIcon, 14, 24,
-                                 40, 40, "res\\france.ico", platform::ImageType::Icon};
+const RuntimeControl PictureControl{style::ExStaticEdge,
+                                    style::Child | style::Visible | style::StaticBitmap,
+                                    36,
+                                    66,
+                                    0,
+                                    0,
+                                    "res\\dial.bmp",
+                                    platform::ImageType::Bitmap};
+const RuntimeControl IconControl{0,
+                                 style::Child | style::Visible | style::StaticIcon,
+                                 14,
+                                 24,
+                                 40,
+                                 40,
+                                 "res\\france.ico",
+                                 platform::ImageType::Icon};
 
 namespace {
 

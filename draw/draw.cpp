@@ -33,10 +33,26 @@ void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t widt
               std::int32_t height, const Surface& source, std::int32_t sourceX,
               std::int32_t sourceY) {
   // Clip against the source, then against the target, moving both origins together.
-  if (sourceX < 0) { width += sourceX; x -= sourceX; sourceX = 0; }
-  if (sourceY < 0) { height += sourceY; y -= sourceY; sourceY = 0; }
-  if (x < 0) { width += x; sourceX -= x; x = 0; }
-  if (y < 0) { height += y; sourceY -= y; y = 0; }
+  if (sourceX < 0) {
+    width += sourceX;
+    x -= sourceX;
+    sourceX = 0;
+  }
+  if (sourceY < 0) {
+    height += sourceY;
+    y -= sourceY;
+    sourceY = 0;
+  }
+  if (x < 0) {
+    width += x;
+    sourceX -= x;
+    x = 0;
+  }
+  if (y < 0) {
+    height += y;
+    sourceY -= y;
+    y = 0;
+  }
   width = std::min({width, source.width - sourceX, target.width - x});
   height = std::min({height, source.height - sourceY, target.height - y});
   if (width <= 0 || height <= 0) return;
@@ -64,8 +80,8 @@ void CreateDrawingObjects() {
     tileCount = width / TileSize;
     tilePixels.assign(static_cast<std::size_t>(tileCount) * TileSize * TileSize, 0u);
     tileStrip = Surface{tileCount * TileSize, TileSize, tilePixels.data()};
-    CopyRect(tileStrip, 0, 0, tileStrip.width, TileSize, Surface{width, height, picture.data()},
-             0, 0);
+    CopyRect(tileStrip, 0, 0, tileStrip.width, TileSize, Surface{width, height, picture.data()}, 0,
+             0);
   }
 }
 
@@ -88,8 +104,8 @@ void PaintBoard(Surface& target) {
       const std::int32_t code = board.cells[x + BoardColumns * y];
       // A code the list holds no tile for draws nothing: the cell keeps its old pixels.
       if (code < tileCount) {
-        CopyRect(target, x * TileSize, y * TileSize, TileSize, TileSize, tileStrip,
-                 code * TileSize, 0);
+        CopyRect(target, x * TileSize, y * TileSize, TileSize, TileSize, tileStrip, code * TileSize,
+                 0);
       }
     }
   }

@@ -41,8 +41,8 @@ void RunProgram() {
   MainWindowClass.instance = platform::ModuleHandle();
   platform::RunDialog(MainWindowClass.instance, StartupDialog, StartupDialogProc);
   MainWindowClass.cursor = platform::LoadArrowCursor();
-  mainMenu = platform::LoadMenu(MainWindowClass.instance, MainMenuId, MainMenuItems,
-                                MainMenuItemCount);
+  mainMenu =
+      platform::LoadMenu(MainWindowClass.instance, MainMenuId, MainMenuItems, MainMenuItemCount);
   MainWindowClass.style = 0;
   MainWindowClass.windowProc = MainWindowProc;
   MainWindowClass.classExtra = 0;
@@ -112,8 +112,7 @@ void MeasureRate() {
   if (ratePassCount == 0) rateWindowStart = now;
   if (elapsed > 1000) {
     // 1000 / elapsed as a fixed-point factor with 8 fractional bits, truncated twice.
-    gameState.measuredRate =
-        ((256000u / static_cast<std::uint32_t>(elapsed)) * ratePassCount) >> 8;
+    gameState.measuredRate = ((256000u / static_cast<std::uint32_t>(elapsed)) * ratePassCount) >> 8;
     ratePassCount = 1;
     rateWindowStart = now;
   }

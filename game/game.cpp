@@ -151,11 +151,20 @@ void BuildMaze(platform::Handle window) {
 void AdvanceTail() {
   std::uint8_t& tail = Cell(gameState.tailX, gameState.tailY);
   switch (tail) {
-    case BodyRight: gameState.tailX += 1; break;
-    case BodyDown: gameState.tailY += 1; break;
-    case BodyLeft: gameState.tailX -= 1; break;
-    case BodyUp: gameState.tailY -= 1; break;
-    default: break;  // a head code or an empty cell: the tail stays
+    case BodyRight:
+      gameState.tailX += 1;
+      break;
+    case BodyDown:
+      gameState.tailY += 1;
+      break;
+    case BodyLeft:
+      gameState.tailX -= 1;
+      break;
+    case BodyUp:
+      gameState.tailY -= 1;
+      break;
+    default:
+      break;  // a head code or an empty cell: the tail stays
   }
   tail = Empty;
 }

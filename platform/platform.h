@@ -122,8 +122,8 @@ enum class FileAccess : std::uint32_t {
   ReadExisting,         // read access to a file that exists
 };
 Handle OpenFile(const char* gameName, FileAccess access);  // 0 on failure
-void SeekFile(Handle file, std::uint32_t offset);          // from the start; past the end is allowed
-std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size);  // bytes read
+void SeekFile(Handle file, std::uint32_t offset);  // from the start; past the end is allowed
+std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size);         // bytes read
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size);  // bytes written
 void CloseFile(Handle file);
 const char* LastFileError();  // why the last open, read or write failed, for the player

@@ -14,7 +14,7 @@ void ReadScoreSlot(const char* path, std::uint32_t& value, std::uint32_t slot);
 void WriteScoreSlot(const char* path, const std::uint32_t& value, std::uint32_t slot);
 
 // Report text.
-extern const char* const ReasonTexts[4];  // by EndReason; [0] unused
+extern const char* const ReasonTexts[4];      // by EndReason; [0] unused
 constexpr std::uint32_t ReportTextSize = 80;  // the longest text any numbers give, with room
 // Writes the decimal form of value at destination, no terminator; returns the characters written.
 std::uint32_t WriteDecimal(std::int32_t value, char* destination);
@@ -25,7 +25,7 @@ void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minu
 const char* ReportText();  // the last message composed
 void ReportGameOver();
 
-extern const char* const ReportTitle;  // " Wemblor Snake"
+extern const char* const ReportTitle;                    // " Wemblor Snake"
 constexpr std::uint32_t MessageBoxInformationOk = 0x40;  // information icon, OK button
 
 // Sound and music.

@@ -49,8 +49,10 @@ std::uint32_t WriteDecimal(std::int32_t value, char* destination) {
 }
 
 void JoinTexts(const char* first, const char* second, char* destination) {
-  do *destination++ = *first++; while (*first != '\0');
-  do *destination++ = *second++; while (*second != '\0');
+  do *destination++ = *first++;
+  while (*first != '\0');
+  do *destination++ = *second++;
+  while (*second != '\0');
   *destination = '\0';
 }
 

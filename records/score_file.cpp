@@ -37,8 +37,7 @@ void ReadScoreSlot(const char* path, std::uint32_t& value, std::uint32_t slot) {
 }
 
 void WriteScoreSlot(const char* path, const std::uint32_t& value, std::uint32_t slot) {
-  const platform::Handle file =
-      platform::OpenFile(path, platform::FileAccess::ReadWriteOpenAlways);
+  const platform::Handle file = platform::OpenFile(path, platform::FileAccess::ReadWriteOpenAlways);
   if (file == 0) {
     ReportUnstored(path);
     return;

@@ -63,12 +63,27 @@ void OnClose(platform::Handle window) {
 
 void OnKey(platform::Handle window, std::uintptr_t code) {
   switch (code) {
-    case key::Right: gameState.dirX = 1; gameState.dirY = 0; break;
-    case key::Left: gameState.dirX = -1; gameState.dirY = 0; break;
-    case key::Down: gameState.dirX = 0; gameState.dirY = 1; break;
-    case key::Up: gameState.dirX = 0; gameState.dirY = -1; break;
-    case key::Escape: MainWindowProc(window, message::Close, 0, 0); break;
-    default: break;
+    case key::Right:
+      gameState.dirX = 1;
+      gameState.dirY = 0;
+      break;
+    case key::Left:
+      gameState.dirX = -1;
+      gameState.dirY = 0;
+      break;
+    case key::Down:
+      gameState.dirX = 0;
+      gameState.dirY = 1;
+      break;
+    case key::Up:
+      gameState.dirX = 0;
+      gameState.dirY = -1;
+      break;
+    case key::Escape:
+      MainWindowProc(window, message::Close, 0, 0);
+      break;
+    default:
+      break;
   }
 }
 
@@ -125,9 +140,15 @@ void ToggleMaze(platform::Handle window) {
 
 void RunCommand(platform::Handle window, std::uint32_t id) {
   switch (id) {
-    case command::NewGame: NewGame(window); break;
-    case command::Pause: TogglePause(window); break;
-    case command::Exit: MainWindowProc(window, message::Close, 0, 0); break;
+    case command::NewGame:
+      NewGame(window);
+      break;
+    case command::Pause:
+      TogglePause(window);
+      break;
+    case command::Exit:
+      MainWindowProc(window, message::Close, 0, 0);
+      break;
     case command::Music:
       gameState.musicOn = ~gameState.musicOn;
       if (gameState.musicOn != 0) {
@@ -136,27 +157,47 @@ void RunCommand(platform::Handle window, std::uint32_t id) {
         StopMusic();
       }
       break;
-    case command::SpeedSlow: SetSpeed(window, Slow); break;
-    case command::SpeedMedium: SetSpeed(window, Medium); break;
-    case command::SpeedFast: SetSpeed(window, Fast); break;
+    case command::SpeedSlow:
+      SetSpeed(window, Slow);
+      break;
+    case command::SpeedMedium:
+      SetSpeed(window, Medium);
+      break;
+    case command::SpeedFast:
+      SetSpeed(window, Fast);
+      break;
     case command::OldApple:
       gameState.oldAppleOn = ~gameState.oldAppleOn;
       platform::CheckMenuItem(mainMenu, command::OldApple, gameState.oldAppleOn != 0);
       break;
-    case command::Maze: ToggleMaze(window); break;
-    default: break;  // the About item's identifier 0 among them
+    case command::Maze:
+      ToggleMaze(window);
+      break;
+    default:
+      break;  // the About item's identifier 0 among them
   }
 }
 
 std::intptr_t MainWindowProc(platform::Handle window, std::uint32_t msg, std::uintptr_t wParam,
                              std::intptr_t lParam) {
   switch (msg) {
-    case message::Create: OnCreate(window); return 0;
-    case message::Paint: OnPaint(window); return 0;
-    case message::Close: OnClose(window); return 0;
-    case message::KeyDown: OnKey(window, wParam); return 0;
-    case message::Command: RunCommand(window, static_cast<std::uint32_t>(wParam & 0xFFFF)); return 0;
-    default: return platform::DefaultWindowProc(window, msg, wParam, lParam);
+    case message::Create:
+      OnCreate(window);
+      return 0;
+    case message::Paint:
+      OnPaint(window);
+      return 0;
+    case message::Close:
+      OnClose(window);
+      return 0;
+    case message::KeyDown:
+      OnKey(window, wParam);
+      return 0;
+    case message::Command:
+      RunCommand(window, static_cast<std::uint32_t>(wParam & 0xFFFF));
+      return 0;
+    default:
+      return platform::DefaultWindowProc(window, msg, wParam, lParam);
   }
 }
 

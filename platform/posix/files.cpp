@@ -17,7 +17,8 @@ const char* lastError = "no error";
 // The game's names use a backslash; the file stays in the same folder here.
 void MapName(const char* gameName, char* path, std::size_t size) {
   std::size_t i = 0;
-  for (; gameName[i] != '\0' && i + 1 < size; ++i) path[i] = gameName[i] == '\\' ? '/' : gameName[i];
+  for (; gameName[i] != '\0' && i + 1 < size; ++i)
+    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
   path[i] = '\0';
 }
 

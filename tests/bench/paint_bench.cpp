@@ -21,8 +21,10 @@ void CreateWindowOnce() {
   virtualhost::CaptureTrace(true);
   snake::ResetProgramState();
   snake::MainWindowProc(1, snake::message::Create, 0, 0);
-  for (int i = 0; i < snake::BoardCells; ++i) snake::board.cells[i] = static_cast<std::uint8_t>(i % 16);
-  if (snake::TileCount() == 0) std::fprintf(stderr, "no res/snake.bmp here: painting draws no tiles\n");
+  for (int i = 0; i < snake::BoardCells; ++i)
+    snake::board.cells[i] = static_cast<std::uint8_t>(i % 16);
+  if (snake::TileCount() == 0)
+    std::fprintf(stderr, "no res/snake.bmp here: painting draws no tiles\n");
 }
 
 void BM_Paint(benchmark::State& state) {

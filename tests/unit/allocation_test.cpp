@@ -188,9 +188,10 @@ TEST_F(Commands, CommandsIdlePassesPaintsAndTheEndOfAGameAllocateNothing) {
 // The whole program on the virtual host: a session ten times longer allocates no more,
 // so its idle passes, halted ticks and waits allocate nothing.
 long SessionAllocations(std::uint32_t minutes) {
-  const std::string script = "command 101\nwait 300\nkey down\nwait 2000\ncommand 201\nwait 1500\n"
-                             "command 102\nwait 500\ncommand 102\nwait 3000\ncommand 206\nwait " +
-                             std::to_string(minutes * 60000) + "\n";
+  const std::string script =
+      "command 101\nwait 300\nkey down\nwait 2000\ncommand 201\nwait 1500\n"
+      "command 102\nwait 500\ncommand 102\nwait 3000\ncommand 206\nwait " +
+      std::to_string(minutes * 60000) + "\n";
   std::istringstream in(script);
   allocations = 0;
   counting = true;

@@ -1,7 +1,8 @@
 // The start-up dialog: only its button ends it, and it loads the window's icon.
+#include "draw/dialog.h"
+
 #include <gtest/gtest.h>
 
-#include "draw/dialog.h"
 #include "frame/frame.h"
 #include "platform/virtual/host_state.h"
 #include "test_files.h"
@@ -15,13 +16,19 @@ TEST(StartupDialog, OnlyTheButtonsOwnClickEndsIt) {
   const struct {
     std::uintptr_t wParam;
     bool ends;
-  } cases[] = {{103, true}, {2, false} /* Escape's cancel */, {1, false}, {(1u << 16) | 103, false}, {0, false}};
+  } cases[] = {{103, true},
+               {2, false} /* Escape's cancel */,
+               {1, false},
+               {(1u << 16) | 103, false},
+               {0, false}};
   for (const auto& c : cases) {
     virtualhost::Reset({});
-    EXPECT_EQ(snake::StartupDialogProc(Dialog, snake::message::Command, c.wParam, 0), 1) << c.wParam;
+    EXPECT_EQ(snake::StartupDialogProc(Dialog, snake::message::Command, c.wParam, 0), 1)
+        << c.wParam;
     EXPECT_EQ(virtualhost::detail::host.dialogEnded, c.ends) << "wParam " << c.wParam;
   }
-  EXPECT_EQ(snake::StartupDialogProc(Dialog, snake::message::KeyDown, 27, 0), 0) << "others go to the default";
+  EXPECT_EQ(snake::StartupDialogProc(Dialog, snake::message::KeyDown, 27, 0), 0)
+      << "others go to the default";
 }
 
 TEST(StartupDialog, InitialisingLoadsTheIconIntoTheWindowClass) {
@@ -59,11 +66,11 @@ TEST(MainMenu, TemplateItemsInOrder) {
     std::uint16_t flags, id;
     std::string text;
   };
-  const Item want[] = {{0x10, 0, "&Game"},           {0, 101, "&New Game"},       {0, 102, "&Pause On/Off"},
-                       {0x40, 0, ""},                {0x80, 103, "E&xit"},         {0x10, 0, "&Option"},
-                       {0, 201, "&Music On/Off"},    {0x40, 0, ""},                {0, 202, "Speed &Slow"},
-                       {0, 203, "Speed Me&dium"},    {0, 204, "Speed &Fast"},      {0x40, 0, ""},
-                       {0, 205, "&Old apple"},       {0x80, 206, "Ma&ze"},         {0x90, 0, "&About"}};
+  const Item want[] = {
+      {0x10, 0, "&Game"},      {0, 101, "&New Game"},     {0, 102, "&Pause On/Off"}, {0x40, 0, ""},
+      {0x80, 103, "E&xit"},    {0x10, 0, "&Option"},      {0, 201, "&Music On/Off"}, {0x40, 0, ""},
+      {0, 202, "Speed &Slow"}, {0, 203, "Speed Me&dium"}, {0, 204, "Speed &Fast"},   {0x40, 0, ""},
+      {0, 205, "&Old apple"},  {0x80, 206, "Ma&ze"},      {0x90, 0, "&About"}};
   ASSERT_EQ(snake::MainMenuItemCount, std::size(want) + 1);
   for (std::size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(snake::MainMenuItems[i].flags, want[i].flags) << i;
@@ -71,7 +78,8 @@ TEST(MainMenu, TemplateItemsInOrder) {
     EXPECT_EQ(snake::MainMenuItems[i].text, want[i].text) << i;
   }
   EXPECT_EQ(snake::MainMenuItems[15].flags, 0x80);
-  EXPECT_EQ(snake::MainMenuItems[15].id, 0) << "the About notice sends identifier 0, which does nothing";
+  EXPECT_EQ(snake::MainMenuItems[15].id, 0)
+      << "the About notice sends identifier 0, which does nothing";
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Pixel surfaces, picture decoding, the tile list, board painting and numbers.
+#include "draw/draw.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-#include "draw/draw.h"
 #include "game/game.h"
 #include "test_files.h"
 
@@ -19,7 +20,8 @@ struct OwnedSurface {
   OwnedSurface(std::int32_t w, std::int32_t h, std::vector<std::uint32_t> p)
       : pixels(std::move(p)), surface{w, h, pixels.data()} {}
   OwnedSurface(std::int32_t w, std::int32_t h)
-      : OwnedSurface(w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0xABCDEFu)) {}
+      : OwnedSurface(w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0xABCDEFu)) {
+  }
 };
 
 TEST(CopyRect, MatchesAPixelByPixelCopyClippedAtBothSurfaces) {
@@ -39,8 +41,8 @@ TEST(CopyRect, MatchesAPixelByPixelCopyClippedAtBothSurfaces) {
         if (tx >= 0 && tx < 6 && ty >= 0 && ty < 7 && fx >= 0 && fx < 5 && fy >= 0 && fy < 4)
           expected[static_cast<std::size_t>(ty * 6 + tx)] = source.surface.At(fx, fy);
       }
-    ASSERT_EQ(target.pixels, expected) << "copy " << w << "x" << h << " from (" << sx << ","
-                                       << sy << ") to (" << x << "," << y << ")";
+    ASSERT_EQ(target.pixels, expected) << "copy " << w << "x" << h << " from (" << sx << "," << sy
+                                       << ") to (" << x << "," << y << ")";
   }
 }
 
@@ -85,7 +87,8 @@ TEST_F(SheetTest, DrawNumberLaysOneGlyphPerDigitAndTouchesNothingElse) {
         const bool inGlyph = col >= c.x && col < end && row >= snake::DigitRow &&
                              row < snake::DigitRow + snake::DigitHeight;
         if (!inGlyph) {
-          ASSERT_EQ(got, 0xABCDEFu) << "value " << c.value << " wrote (" << col << "," << row << ")";
+          ASSERT_EQ(got, 0xABCDEFu)
+              << "value " << c.value << " wrote (" << col << "," << row << ")";
           continue;
         }
         const std::int32_t digit = c.digitsAt[static_cast<std::size_t>((col - c.x) / 7)];
@@ -106,14 +109,14 @@ TEST_F(SheetTest, ScoreAndRateFieldsGetTheirBoxBackBeforeANumber) {
   for (std::int32_t row = 452; row < 470; ++row) {
     for (std::int32_t col = 47; col < 83; ++col) {
       const bool glyph = col >= 48 && col < 55 && row >= 455 && row < 465;
-      const std::uint32_t want = glyph ? Coordinate(448 + 49 + col - 48, 26 + row - 455)
-                                       : Coordinate(col, row - 448);
+      const std::uint32_t want =
+          glyph ? Coordinate(448 + 49 + col - 48, 26 + row - 455) : Coordinate(col, row - 448);
       ASSERT_EQ(back.At(col, row), want) << "score box at (" << col << "," << row << ")";
     }
     for (std::int32_t col = 114; col < 135; ++col) {
       const bool glyph = col < 121 && row >= 455 && row < 465;
-      const std::uint32_t want = glyph ? Coordinate(448 + 63 + col - 114, 26 + row - 455)
-                                       : Coordinate(col, row - 448);
+      const std::uint32_t want =
+          glyph ? Coordinate(448 + 63 + col - 114, 26 + row - 455) : Coordinate(col, row - 448);
       ASSERT_EQ(back.At(col, row), want) << "rate box at (" << col << "," << row << ")";
     }
   }
@@ -139,20 +142,24 @@ TEST(PaintBoard, DrawsEachCellsTileAndNothingForCodesTheListLacks) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.pictureWidth * 16));
     for (std::int32_t y = 0; y < 16; ++y)
       for (std::int32_t x = 0; x < c.pictureWidth; ++x)
-        pixels[static_cast<std::size_t>(y * c.pictureWidth + x)] = 0x10000u * static_cast<std::uint32_t>(x / 16 + 1);
+        pixels[static_cast<std::size_t>(y * c.pictureWidth + x)] =
+            0x10000u * static_cast<std::uint32_t>(x / 16 + 1);
     testfiles::WriteBytes("res/snake.bmp", testfiles::Bmp24(c.pictureWidth, 16, pixels));
     snake::CreateDrawingObjects();
     ASSERT_EQ(snake::TileCount(), c.tiles);
 
-    for (std::int32_t i = 0; i < snake::BoardCells; ++i) snake::board.cells[i] = static_cast<std::uint8_t>(i % 20);
+    for (std::int32_t i = 0; i < snake::BoardCells; ++i)
+      snake::board.cells[i] = static_cast<std::uint8_t>(i % 20);
     OwnedSurface target(518, 474);
     snake::PaintBoard(target.surface);
     for (std::int32_t i = 0; i < snake::BoardCells; ++i) {
       const std::int32_t code = i % 20, cx = (i % 32) * 16 + 5, cy = (i / 32) * 16 + 9;
-      const std::uint32_t want = code < c.tiles ? 0x10000u * static_cast<std::uint32_t>(code + 1) : 0xABCDEFu;
+      const std::uint32_t want =
+          code < c.tiles ? 0x10000u * static_cast<std::uint32_t>(code + 1) : 0xABCDEFu;
       ASSERT_EQ(target.surface.At(cx, cy), want) << "cell " << i << " with " << c.tiles << " tiles";
     }
-    EXPECT_EQ(target.surface.At(512, 0), 0xABCDEFu) << "the columns beside the board stay untouched";
+    EXPECT_EQ(target.surface.At(512, 0), 0xABCDEFu)
+        << "the columns beside the board stay untouched";
   }
   snake::ClearBytes(&snake::board, sizeof snake::board);
 }
@@ -184,7 +191,8 @@ std::vector<std::uint8_t> Bmp8(std::int32_t width, std::int32_t height) {
   testfiles::Put16(b, 8);
   for (int i = 0; i < 6; ++i) testfiles::Put32(b, i == 4 ? 256 : 0);
   for (std::uint32_t i = 0; i < 256; ++i) testfiles::Put32(b, i * 0x010203u);
-  for (std::uint32_t i = 0; i < stride * static_cast<std::uint32_t>(height); ++i) b.push_back(static_cast<std::uint8_t>(i));
+  for (std::uint32_t i = 0; i < stride * static_cast<std::uint32_t>(height); ++i)
+    b.push_back(static_cast<std::uint8_t>(i));
   return b;
 }
 
@@ -212,16 +220,22 @@ TEST(DecodeBmp, MalformedPicturesAreRefusedOrDecodedWithinBounds) {
   const auto base24 = testfiles::Bmp24(9, 5, testfiles::CoordinatePixels(9, 5));
   for (const auto* base : {&base8, &base24}) {
     for (std::size_t cut : {0u, 1u, 2u, 14u, 18u, 30u, 53u, 54u, 100u}) {
-      if (cut < base->size()) inputs.emplace_back(base->begin(), base->begin() + static_cast<long>(cut));
+      if (cut < base->size())
+        inputs.emplace_back(base->begin(), base->begin() + static_cast<long>(cut));
     }
     // Header fields set to absurd values: width, height, planes and depth, compression,
     // data offset, palette size.
-    const std::pair<std::size_t, std::uint32_t> fields[] = {
-        {18, 0x7FFFFFFF}, {18, 0xFFFFFFFF}, {18, 0},        {22, 0x7FFFFFFF}, {22, 0x80000000},
-        {22, 0xFFFFFFF0}, {22, 0},          {26, 0x00000001}, {26, 0x00020001}, {26, 0x00210001},
-        {26, 0x00070001}, {30, 1},          {30, 2},        {30, 3},          {30, 99},
-        {10, 0xFFFFFFFF}, {10, 0},          {46, 0xFFFFFFFF}, {46, 300},      {14, 12},
-        {14, 0xFFFF},     {2, 0}};
+    const std::pair<std::size_t, std::uint32_t> fields[] = {{18, 0x7FFFFFFF}, {18, 0xFFFFFFFF},
+                                                            {18, 0},          {22, 0x7FFFFFFF},
+                                                            {22, 0x80000000}, {22, 0xFFFFFFF0},
+                                                            {22, 0},          {26, 0x00000001},
+                                                            {26, 0x00020001}, {26, 0x00210001},
+                                                            {26, 0x00070001}, {30, 1},
+                                                            {30, 2},          {30, 3},
+                                                            {30, 99},         {10, 0xFFFFFFFF},
+                                                            {10, 0},          {46, 0xFFFFFFFF},
+                                                            {46, 300},        {14, 12},
+                                                            {14, 0xFFFF},     {2, 0}};
     for (const auto& [offset, value] : fields) {
       auto bytes = *base;
       std::memcpy(bytes.data() + offset, &value, 4);

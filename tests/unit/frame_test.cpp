@@ -1,7 +1,8 @@
 // Pacing of the idle pass and the rate meter, in virtual time.
+#include "frame/frame.h"
+
 #include <gtest/gtest.h>
 
-#include "frame/frame.h"
 #include "game/game.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -15,7 +16,9 @@ class Frame : public ::testing::Test {
     snake::ResetProgramState();
     snake::ResetFrameState();
   }
-  static double Milliseconds() { return static_cast<double>(virtualhost::NowMicroseconds()) / 1000.0; }
+  static double Milliseconds() {
+    return static_cast<double>(virtualhost::NowMicroseconds()) / 1000.0;
+  }
 };
 
 TEST_F(Frame, PaceWithRateZeroReturnsAtOnceWithoutReadingTheCounter) {

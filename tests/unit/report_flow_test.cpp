@@ -37,8 +37,9 @@ TEST_F(Report, ANewBestIsStoredAndTheBoxNamesReasonScoreAndTime) {
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0], ",\"op\":\"play\",\"file\":\"sound\\\\end.wav\"}");
   EXPECT_EQ(Lines("messagebox"),
-            std::vector<std::string>{",\"title\":\" Wemblor Snake\",\"text\":\"< Snake outside >  Score:5    "
-                                     "Time:  0 mn 0 s \",\"type\":64}"});
+            std::vector<std::string>{
+                ",\"title\":\" Wemblor Snake\",\"text\":\"< Snake outside >  Score:5    "
+                "Time:  0 mn 0 s \",\"type\":64}"});
   EXPECT_EQ(gameState.endReason, 0u);
   EXPECT_EQ(gameState.halted, 1u);
 }

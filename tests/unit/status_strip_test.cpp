@@ -14,7 +14,8 @@ class ExpectedStrip {
  public:
   ExpectedStrip() : pixels_(518 * 26) {
     for (std::int32_t y = 0; y < 26; ++y)
-      for (std::int32_t x = 0; x < 518; ++x) pixels_[static_cast<std::size_t>(y * 518 + x)] = Coordinate(x, y);
+      for (std::int32_t x = 0; x < 518; ++x)
+        pixels_[static_cast<std::size_t>(y * 518 + x)] = Coordinate(x, y);
   }
   ExpectedStrip& Number(const std::string& digits, std::int32_t x) {
     for (std::size_t k = 0; k < digits.size(); ++k) {
@@ -27,7 +28,8 @@ class ExpectedStrip {
   }
   ExpectedStrip& Patch(const snake::Piece& piece, std::int32_t x) {
     for (std::int32_t j = 0; j < piece.height; ++j)
-      for (std::int32_t i = 0; i < piece.width; ++i) Set(x + i, 4 + j, Coordinate(piece.x + i, piece.y + j));
+      for (std::int32_t i = 0; i < piece.width; ++i)
+        Set(x + i, 4 + j, Coordinate(piece.x + i, piece.y + j));
     return *this;
   }
   // Compares with the back buffer's strip; names the first pixel that differs.
@@ -56,7 +58,12 @@ class StatusStrip : public GameWindow {
 };
 
 TEST_F(StatusStrip, AtCreationShowsZeroScoreTheBestAndZeroTime) {
-  EXPECT_TRUE(ExpectedStrip().Number("0", 47).Number("57", 217).Number("0", 300).Number("0", 335).Matches());
+  EXPECT_TRUE(ExpectedStrip()
+                  .Number("0", 47)
+                  .Number("57", 217)
+                  .Number("0", 300)
+                  .Number("0", 335)
+                  .Matches());
 }
 
 TEST_F(StatusStrip, NewGameBlanksAllButTheBestAndPatchesTheRate) {
@@ -64,7 +71,8 @@ TEST_F(StatusStrip, NewGameBlanksAllButTheBestAndPatchesTheRate) {
   Command(snake::command::NewGame);
   EXPECT_TRUE(ExpectedStrip().Number("57", 217).Patch(snake::WideBlankPatch, 114).Matches());
   Tick();
-  EXPECT_TRUE(ExpectedStrip().Number("57", 217).Patch(snake::WideBlankPatch, 114).Number("2", 48).Matches())
+  EXPECT_TRUE(
+      ExpectedStrip().Number("57", 217).Patch(snake::WideBlankPatch, 114).Number("2", 48).Matches())
       << "the tick draws the score one pixel right";
 }
 
@@ -72,7 +80,13 @@ TEST_F(StatusStrip, MazeRedrawsEveryFieldWithZeros) {
   Command(snake::command::NewGame);
   for (int i = 0; i < 5; ++i) Tick();
   Command(snake::command::Maze);
-  EXPECT_TRUE(ExpectedStrip().Number("0", 47).Number("57", 217).Number("0", 300).Number("0", 335).Number("0", 114).Matches());
+  EXPECT_TRUE(ExpectedStrip()
+                  .Number("0", 47)
+                  .Number("57", 217)
+                  .Number("0", 300)
+                  .Number("0", 335)
+                  .Number("0", 114)
+                  .Matches());
   EXPECT_EQ(gameState.score, 1u) << "the field shows 0 while the score is 1";
 }
 
@@ -81,7 +95,13 @@ TEST_F(StatusStrip, PaintDrawsTheRateWithNoStaleDigit) {
   Paint();
   gameState.measuredRate = 75;
   Paint();
-  EXPECT_TRUE(ExpectedStrip().Number("0", 47).Number("57", 217).Number("0", 300).Number("0", 335).Number("75", 114).Matches());
+  EXPECT_TRUE(ExpectedStrip()
+                  .Number("0", 47)
+                  .Number("57", 217)
+                  .Number("0", 300)
+                  .Number("0", 335)
+                  .Number("75", 114)
+                  .Matches());
 }
 
 TEST_F(StatusStrip, SheddingScoreLeavesNoStaleDigit) {
@@ -95,7 +115,11 @@ TEST_F(StatusStrip, SheddingScoreLeavesNoStaleDigit) {
   gameState.headX = 1;
   Tick();
   ASSERT_EQ(gameState.score, 9u);
-  EXPECT_TRUE(ExpectedStrip().Number("57", 217).Patch(snake::WideBlankPatch, 114).Number("9", 48).Matches());
+  EXPECT_TRUE(ExpectedStrip()
+                  .Number("57", 217)
+                  .Patch(snake::WideBlankPatch, 114)
+                  .Number("9", 48)
+                  .Matches());
 }
 
 TEST_F(StatusStrip, ANewBestIsPatchedDrawnAndTheScoreDrawnAtItsOwnPlace) {
@@ -117,8 +141,13 @@ TEST_F(StatusStrip, TheClockBlanksAFieldAtZeroAndKeepsItsLastDigitInPlace) {
   struct Case {
     std::uint32_t elapsed;  // milliseconds since startTick
     std::uint32_t minutes, seconds;
-  } cases[] = {{0, 0, 0}, {9500, 0, 9}, {10000, 0, 10}, {59999, 0, 59}, {60000, 1, 0},
-               {12 * 60000 + 7000, 12, 7}, {3600000 + 5 * 60000 + 9000, 5, 9}};
+  } cases[] = {{0, 0, 0},
+               {9500, 0, 9},
+               {10000, 0, 10},
+               {59999, 0, 59},
+               {60000, 1, 0},
+               {12 * 60000 + 7000, 12, 7},
+               {3600000 + 5 * 60000 + 9000, 5, 9}};
   for (const Case& c : cases) {
     Start();
     snake::DrawStripBackground();

@@ -78,7 +78,8 @@ inline std::vector<std::uint8_t> Bmp24(std::int32_t width, std::int32_t height,
       b.push_back(static_cast<std::uint8_t>(p >> 8));
       b.push_back(static_cast<std::uint8_t>(p >> 16));
     }
-    for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < stride; ++pad) b.push_back(0);
+    for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < stride; ++pad)
+      b.push_back(0);
   }
   return b;
 }

@@ -19,10 +19,13 @@ namespace testwindow {
 constexpr platform::Handle Window = 1;
 
 // Tile i of the test tile strip is plain colour TileColour(i).
-inline std::uint32_t TileColour(std::int32_t i) { return 0x010000u * static_cast<std::uint32_t>(i + 1) + 0x77u; }
+inline std::uint32_t TileColour(std::int32_t i) {
+  return 0x010000u * static_cast<std::uint32_t>(i + 1) + 0x77u;
+}
 
 inline void WriteTestPictures(std::int32_t tiles = 16) {
-  testfiles::WriteBytes("res/sys.bmp", testfiles::Bmp24(518, 84, testfiles::CoordinatePixels(518, 84)));
+  testfiles::WriteBytes("res/sys.bmp",
+                        testfiles::Bmp24(518, 84, testfiles::CoordinatePixels(518, 84)));
   std::vector<std::uint32_t> strip(static_cast<std::size_t>(tiles * 16 * 16));
   for (std::int32_t y = 0; y < 16; ++y)
     for (std::int32_t x = 0; x < tiles * 16; ++x)
@@ -40,7 +43,8 @@ inline std::vector<std::string> Lines(const std::string& event) {
     std::size_t end = trace.find('\n', start);
     if (end == std::string::npos) end = trace.size();
     std::string line = trace.substr(start, end - start);
-    if (line.find(tag) != std::string::npos) found.push_back(line.substr(line.find(tag) + tag.size()));
+    if (line.find(tag) != std::string::npos)
+      found.push_back(line.substr(line.find(tag) + tag.size()));
     start = end + 1;
   }
   return found;
@@ -63,8 +67,12 @@ class GameWindow : public ::testing::Test {
     virtualhost::ClearTrace();
   }
 
-  static void Command(std::uint32_t id) { snake::MainWindowProc(Window, snake::message::Command, id, 0); }
-  static void Key(std::uintptr_t code) { snake::MainWindowProc(Window, snake::message::KeyDown, code, 0); }
+  static void Command(std::uint32_t id) {
+    snake::MainWindowProc(Window, snake::message::Command, id, 0);
+  }
+  static void Key(std::uintptr_t code) {
+    snake::MainWindowProc(Window, snake::message::KeyDown, code, 0);
+  }
   static void Paint() { snake::MainWindowProc(Window, snake::message::Paint, 0, 0); }
   static void Tick() { snake::StepGame(Window, snake::message::Timer, snake::GameTimerId, 0); }
 

@@ -19,10 +19,14 @@ struct Flags {
 
 Flags FlagsOf(RunState state) {
   switch (state) {
-    case RunState::Start: return {1, 1};
-    case RunState::Running: return {0, 0};
-    case RunState::Paused: return {1, 1};
-    case RunState::Stopped: return {1, 0};
+    case RunState::Start:
+      return {1, 1};
+    case RunState::Running:
+      return {0, 0};
+    case RunState::Paused:
+      return {1, 1};
+    case RunState::Stopped:
+      return {1, 0};
   }
   return {};
 }
@@ -60,13 +64,19 @@ TEST_F(RunStates, EachCommandLeadsWhereTheTableSays) {
       {RunState::Start, command::Maze, RunState::Start, {"\"item\":206,\"checked\":true"}},
       {RunState::Paused, command::Maze, RunState::Paused, {"\"item\":206,\"checked\":true"}},
       {RunState::Stopped, command::Maze, RunState::Stopped, {"\"item\":206,\"checked\":true"}},
-      {RunState::Running, command::SpeedFast, RunState::Running,
-       {"\"item\":202,\"checked\":false", "\"item\":203,\"checked\":false", "\"item\":204,\"checked\":true"}},
-      {RunState::Paused, command::SpeedMedium, RunState::Paused,
-       {"\"item\":202,\"checked\":false", "\"item\":203,\"checked\":true", "\"item\":204,\"checked\":false"}},
+      {RunState::Running,
+       command::SpeedFast,
+       RunState::Running,
+       {"\"item\":202,\"checked\":false", "\"item\":203,\"checked\":false",
+        "\"item\":204,\"checked\":true"}},
+      {RunState::Paused,
+       command::SpeedMedium,
+       RunState::Paused,
+       {"\"item\":202,\"checked\":false", "\"item\":203,\"checked\":true",
+        "\"item\":204,\"checked\":false"}},
       {RunState::Running, command::OldApple, RunState::Running, {"\"item\":205,\"checked\":true"}},
-      {RunState::Running, 0, RunState::Running, {}},    // the About item
-      {RunState::Paused, 999, RunState::Paused, {}},    // no such command
+      {RunState::Running, 0, RunState::Running, {}},  // the About item
+      {RunState::Paused, 999, RunState::Paused, {}},  // no such command
   };
   for (const Case& c : cases) {
     Start();
@@ -147,15 +157,20 @@ TEST_F(GameWindow, CreationLeavesAHaltedBoardAndTheSlowTimer) {
   snake::MainWindowProc(Window, snake::message::Create, 0, 0);
   EXPECT_EQ(Lines("timer"), std::vector<std::string>{",\"op\":\"set\",\"id\":200,\"period\":200}"});
   EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":202,\"checked\":true}"});
-  EXPECT_TRUE(std::filesystem::exists("res/snake.sna")) << "reading the best score creates the file";
+  EXPECT_TRUE(std::filesystem::exists("res/snake.sna"))
+      << "reading the best score creates the file";
 }
 
 TEST_F(GameWindow, ArrowKeysSetTheDirectionInEveryStateAndOtherKeysDoNothing) {
   const struct {
     std::uintptr_t key;
     std::int32_t dirX, dirY;
-  } cases[] = {{snake::key::Left, -1, 0}, {snake::key::Up, 0, -1}, {snake::key::Down, 0, 1},
-               {snake::key::Right, 1, 0}, {65, 1, 0},           {13, 1, 0}};
+  } cases[] = {{snake::key::Left, -1, 0},
+               {snake::key::Up, 0, -1},
+               {snake::key::Down, 0, 1},
+               {snake::key::Right, 1, 0},
+               {65, 1, 0},
+               {13, 1, 0}};
   for (const auto& c : cases) {
     Key(c.key);
     EXPECT_EQ(gameState.dirX, c.dirX) << "key " << c.key;
@@ -168,9 +183,11 @@ TEST_F(GameWindow, ArrowKeysSetTheDirectionInEveryStateAndOtherKeysDoNothing) {
 TEST_F(GameWindow, PauseOverlayReachesTheWindowPictureOnlyAndGoesAtTheNextPaint) {
   Command(command::NewGame);
   Paint();
-  const std::vector<std::uint32_t> back(snake::BackBuffer().pixels, snake::BackBuffer().pixels + 518 * 474);
+  const std::vector<std::uint32_t> back(snake::BackBuffer().pixels,
+                                        snake::BackBuffer().pixels + 518 * 474);
   Command(command::Pause);
-  EXPECT_EQ(Lines("overlay"), std::vector<std::string>{",\"piece\":\"pause\",\"x\":208,\"y\":150}"});
+  EXPECT_EQ(Lines("overlay"),
+            std::vector<std::string>{",\"piece\":\"pause\",\"x\":208,\"y\":150}"});
   const snake::Surface& window = snake::WindowPicture();
   for (std::int32_t y = 0; y < 474; ++y)
     for (std::int32_t x = 0; x < 518; ++x) {
@@ -179,9 +196,11 @@ TEST_F(GameWindow, PauseOverlayReachesTheWindowPictureOnlyAndGoesAtTheNextPaint)
                                            : back[static_cast<std::size_t>(y * 518 + x)];
       ASSERT_EQ(window.At(x, y), want) << x << "," << y;
     }
-  EXPECT_TRUE(std::equal(back.begin(), back.end(), snake::BackBuffer().pixels)) << "the back buffer is untouched";
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), snake::BackBuffer().pixels))
+      << "the back buffer is untouched";
   Paint();
-  EXPECT_TRUE(std::equal(back.begin(), back.end(), window.pixels)) << "the paint removes the overlay";
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), window.pixels))
+      << "the paint removes the overlay";
 }
 
 TEST_F(GameWindow, MusicShowsItsOverlayForASecondThenTheBackBuffer) {
@@ -198,10 +217,13 @@ TEST_F(GameWindow, MusicShowsItsOverlayForASecondThenTheBackBuffer) {
     const std::uint64_t before = virtualhost::NowMicroseconds();
     Command(command::Music);
     EXPECT_GE(virtualhost::NowMicroseconds() - before, 1000000u) << "the one-second wait";
-    EXPECT_EQ(Lines("overlay"), std::vector<std::string>{",\"piece\":\"music\",\"x\":208,\"y\":150}"});
+    EXPECT_EQ(Lines("overlay"),
+              std::vector<std::string>{",\"piece\":\"music\",\"x\":208,\"y\":150}"});
     const std::vector<std::string> music = Lines("music");
     ASSERT_EQ(music.size(), 2u);
-    EXPECT_NE(music[0].find("\"op\":\"open\",\"device\":" + std::to_string(c.device)), std::string::npos) << music[0];
+    EXPECT_NE(music[0].find("\"op\":\"open\",\"device\":" + std::to_string(c.device)),
+              std::string::npos)
+        << music[0];
     EXPECT_EQ(music[1], ",\"op\":\"play\",\"device\":" + std::to_string(c.device) + "}");
     EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":201,\"checked\":true}"});
     EXPECT_TRUE(std::equal(snake::BackBuffer().pixels, snake::BackBuffer().pixels + 518 * 474,
@@ -212,7 +234,9 @@ TEST_F(GameWindow, MusicShowsItsOverlayForASecondThenTheBackBuffer) {
 
     virtualhost::ClearTrace();
     Command(command::Music);
-    EXPECT_EQ(Lines("music"), std::vector<std::string>{",\"op\":\"close\",\"device\":" + std::to_string(c.device) + "}"});
+    EXPECT_EQ(
+        Lines("music"),
+        std::vector<std::string>{",\"op\":\"close\",\"device\":" + std::to_string(c.device) + "}"});
     EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":201,\"checked\":false}"});
     EXPECT_EQ(snake::MusicDevice(), 0u);
     EXPECT_EQ(gameState.musicOn, 0u);
@@ -264,9 +288,10 @@ TEST_F(GameWindow, EveryWayOfClosingRunsTheClosingSequence) {
     EXPECT_GE(virtualhost::NowMicroseconds() - before, 1000000u);
     EXPECT_EQ(Lines("timer"), std::vector<std::string>{",\"op\":\"kill\",\"id\":200}"});
     EXPECT_EQ(Lines("music"), std::vector<std::string>{",\"op\":\"close\",\"device\":0}"});
-    EXPECT_EQ(Lines("sound"), (std::vector<std::string>{",\"op\":\"stop\"}",
-                                                        ",\"op\":\"play\",\"file\":\"sound\\\\tankyou.wav\"}",
-                                                        ",\"op\":\"stop\"}"}));
+    EXPECT_EQ(Lines("sound"),
+              (std::vector<std::string>{",\"op\":\"stop\"}",
+                                        ",\"op\":\"play\",\"file\":\"sound\\\\tankyou.wav\"}",
+                                        ",\"op\":\"stop\"}"}));
     std::uint32_t code = 99;
     ASSERT_TRUE(platform::MessageWaiting());
     EXPECT_FALSE(platform::TakeAndDispatchMessage(code));
@@ -281,7 +306,8 @@ TEST(WindowGeometry, CentresTheWindowAndStaysOnASmallScreen) {
   } cases[] = {{1024, 768, 253, 126}, {800, 600, 141, 42}, {518, 515, 0, 0},
                {517, 1000, 0, 242},   {1920, 300, 701, 0}, {0, 0, 0, 0}};
   for (const auto& c : cases) {
-    const snake::WindowGeometry g = snake::ComputeWindowGeometry(c.screenWidth, c.screenHeight, adjusted);
+    const snake::WindowGeometry g =
+        snake::ComputeWindowGeometry(c.screenWidth, c.screenHeight, adjusted);
     EXPECT_EQ(g.width, 518u);
     EXPECT_EQ(g.height, 515u);
     EXPECT_EQ(g.x, c.x) << c.screenWidth << "x" << c.screenHeight;
