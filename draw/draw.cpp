@@ -29,30 +29,23 @@ Surface& WindowPicture() { return windowPicture; }
 const Surface& SystemSheet() { return systemSheet; }
 std::int32_t TileCount() { return tileCount; }
 
+namespace {
+// Moves a negative origin to 0, shortening the extent and moving the other origin along.
+void ClipLow(std::int32_t& origin, std::int32_t& other, std::int32_t& extent) {
+  if (origin >= 0) return;
+  extent += origin;
+  other -= origin;
+  origin = 0;
+}
+}  // namespace
+
 void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t width,
               std::int32_t height, const Surface& source, std::int32_t sourceX,
               std::int32_t sourceY) {
-  // Clip against the source, then against the target, moving both origins together.
-  if (sourceX < 0) {
-    width += sourceX;
-    x -= sourceX;
-    sourceX = 0;
-  }
-  if (sourceY < 0) {
-    height += sourceY;
-    y -= sourceY;
-    sourceY = 0;
-  }
-  if (x < 0) {
-    width += x;
-    sourceX -= x;
-    x = 0;
-  }
-  if (y < 0) {
-    height += y;
-    sourceY -= y;
-    y = 0;
-  }
+  ClipLow(sourceX, x, width);
+  ClipLow(sourceY, y, height);
+  ClipLow(x, sourceX, width);
+  ClipLow(y, sourceY, height);
   width = std::min({width, source.width - sourceX, target.width - x});
   height = std::min({height, source.height - sourceY, target.height - y});
   if (width <= 0 || height <= 0) return;
@@ -153,11 +146,10 @@ void DrawRateField(std::uint32_t value) {
   DrawField(value, RateFieldX);
 }
 
-void ShowOverlay(std::uintptr_t window, bool music) {
-  const Piece& piece = music ? MusicOverlay : PauseOverlay;
+void ShowOverlay(platform::Handle window, platform::Overlay overlay) {
+  const Piece& piece = overlay == platform::Overlay::Music ? MusicOverlay : PauseOverlay;
   CopyPiece(windowPicture, OverlayX, OverlayY, piece);
-  platform::PresentOverlay(window, music ? platform::Overlay::Music : platform::Overlay::Pause,
-                           OverlayX, OverlayY, piece.width, piece.height);
+  platform::PresentOverlay(window, overlay, OverlayX, OverlayY, piece.width, piece.height);
 }
 
 void CopyBackBufferToWindow() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace snake {
 
 // 32-bit pixels 0x00RRGGBB, rows top to bottom. A surface of size 0 has no picture.
@@ -80,7 +82,7 @@ void DrawField(std::uint32_t value, std::int32_t x);
 void DrawScoreField(std::uint32_t value, std::int32_t x);
 void DrawRateField(std::uint32_t value);
 // Copies an overlay onto the window picture only and shows it at once.
-void ShowOverlay(std::uintptr_t window, bool music);
+void ShowOverlay(platform::Handle window, platform::Overlay overlay);
 void CopyBackBufferToWindow();  // the whole back buffer onto the window picture
 
 }  // namespace snake

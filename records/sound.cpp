@@ -43,7 +43,7 @@ void ResetMusicRecords() {
 }
 
 void StartMusic(platform::Handle window) {
-  ShowOverlay(window, true);
+  ShowOverlay(window, platform::Overlay::Music);
   openRecord.deviceType = nullptr;
   openRecord.elementName = MusicFile;
   if (const std::uint32_t device = platform::OpenMidi(openRecord.elementName); device != 0) {

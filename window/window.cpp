@@ -30,6 +30,16 @@ const std::size_t MainMenuItemCount = sizeof MainMenuItems / sizeof MainMenuItem
 
 namespace {
 
+// A strip with a score of 0, the best score and no playing time yet.
+void DrawZeroStrip() {
+  DrawStripBackground();
+  gameState.score = 0;
+  DrawScoreField(gameState.score, ScoreFieldX);
+  DrawField(gameState.bestScore, BestFieldX);
+  DrawField(0, MinutesOneDigitX);
+  DrawField(0, SecondsOneDigitX);
+}
+
 void OnCreate(platform::Handle window) {
   gameState.speedLevel = Slow;
   CreateDrawingObjects();
@@ -38,13 +48,8 @@ void OnCreate(platform::Handle window) {
   ResetBoard(window);
   platform::SetTimer(window, GameTimerId, SpeedPeriods[Slow], StepGame);
   platform::CheckMenuItem(mainMenu, command::SpeedSlow, true);
-  DrawStripBackground();
-  gameState.score = 0;
-  DrawScoreField(gameState.score, ScoreFieldX);
   ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
-  DrawField(gameState.bestScore, BestFieldX);
-  DrawField(0, MinutesOneDigitX);
-  DrawField(0, SecondsOneDigitX);
+  DrawZeroStrip();
 }
 
 void OnPaint(platform::Handle window) {
@@ -102,7 +107,7 @@ void NewGame(platform::Handle window) {
 void TogglePause(platform::Handle window) {
   if (gameState.paused == 0) {
     platform::CheckMenuItem(mainMenu, command::Pause, true);
-    ShowOverlay(window, false);
+    ShowOverlay(window, platform::Overlay::Pause);
     gameState.halted = 1;
     gameState.paused = 1;
   } else {
@@ -123,12 +128,7 @@ void SetSpeed(platform::Handle window, std::uint32_t level) {
 
 void ToggleMaze(platform::Handle window) {
   gameState.mazeOn = ~gameState.mazeOn;
-  DrawStripBackground();
-  gameState.score = 0;
-  DrawScoreField(gameState.score, ScoreFieldX);
-  DrawField(gameState.bestScore, BestFieldX);
-  DrawField(0, MinutesOneDigitX);
-  DrawField(0, SecondsOneDigitX);
+  DrawZeroStrip();
   platform::CheckMenuItem(mainMenu, command::Maze, gameState.mazeOn != 0);
   ResetBoard(window);
   BuildMaze(window);

@@ -155,15 +155,4 @@ bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& ent
   return found;
 }
 
-bool GamePath(const char* gameName, char* path, std::size_t size) {
-  std::size_t i = 0;
-  for (; gameName[i] != '\0'; ++i) {
-    if (i + 1 >= size) return false;
-    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
-  }
-  if (size == 0) return false;
-  path[i] = '\0';
-  return true;
-}
-
 }  // namespace gtkhost

@@ -63,8 +63,4 @@ struct IconEntry {
 };
 bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& entry);
 
-// A file named as the game names it ("res\sys.bmp") to a path relative to the working
-// directory ("res/sys.bmp"); false when it does not fit.
-bool GamePath(const char* gameName, char* path, std::size_t size);
-
 }  // namespace gtkhost

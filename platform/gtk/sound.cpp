@@ -8,6 +8,7 @@
 
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
+#include "platform/posix/game_path.h"
 
 namespace gtkhost {
 
@@ -35,7 +36,7 @@ Mix_Chunk* FindWave(const char* gameName) {
   }
   char path[1024];
   if (waveCount == MaxWaves || std::strlen(gameName) >= sizeof waves[0].name ||
-      !GamePath(gameName, path, sizeof path)) {
+      !posixhost::GamePath(gameName, path, sizeof path)) {
     return nullptr;
   }
   Mix_Chunk* chunk = Mix_LoadWAV(path);
@@ -97,7 +98,7 @@ void StopWave() {
 std::uint32_t OpenMidi(const char* gameName) {
   char path[1024];
   if (!gtkhost::audioOpen || gameName == nullptr ||
-      !gtkhost::GamePath(gameName, path, sizeof path)) {
+      !posixhost::GamePath(gameName, path, sizeof path)) {
     return 0;
   }
   CloseMidi(gtkhost::musicDevice);

@@ -8,26 +8,37 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/posix/game_path.h"
+
+namespace posixhost {
+
+bool GamePath(const char* gameName, char* path, std::size_t size) {
+  std::size_t i = 0;
+  for (; gameName[i] != '\0'; ++i) {
+    if (i + 1 >= size) return false;
+    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
+  }
+  if (size == 0) return false;
+  path[i] = '\0';
+  return true;
+}
+
+}  // namespace posixhost
 
 namespace platform {
 
 namespace {
 const char* lastError = "no error";
 
-// The game's names use a backslash; the file stays in the same folder here.
-void MapName(const char* gameName, char* path, std::size_t size) {
-  std::size_t i = 0;
-  for (; gameName[i] != '\0' && i + 1 < size; ++i)
-    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
-  path[i] = '\0';
-}
-
 int Descriptor(Handle file) { return static_cast<int>(file) - 1; }
 }  // namespace
 
 Handle OpenFile(const char* gameName, FileAccess access) {
   char path[256];
-  MapName(gameName, path, sizeof path);
+  if (!posixhost::GamePath(gameName, path, sizeof path)) {
+    lastError = "name too long";
+    return 0;
+  }
   const int flags = access == FileAccess::ReadWriteOpenAlways ? O_RDWR | O_CREAT : O_RDONLY;
   // Non-blocking, so a named pipe in the file's place cannot hold the game up.
   const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0644);

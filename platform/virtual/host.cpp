@@ -6,6 +6,7 @@
 
 #include "draw/dialog.h"
 #include "game/game.h"
+#include "platform/posix/game_path.h"
 #include "platform/virtual/host_state.h"
 #include "window/window.h"
 
@@ -35,16 +36,9 @@ inline void Step(std::uint64_t microseconds) {
 
 platform::Handle NewHandle() { return ++host.lastHandle; }
 
-// The game's names use a backslash; the files lie in the same folders under the working
-// directory here.
 bool GameFileExists(const char* gameName) {
   char path[256];
-  std::size_t i = 0;
-  for (; gameName[i] != '\0' && i + 1 < sizeof path; ++i) {
-    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
-  }
-  path[i] = '\0';
-  return ::access(path, R_OK) == 0;
+  return posixhost::GamePath(gameName, path, sizeof path) && ::access(path, R_OK) == 0;
 }
 
 std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam) {

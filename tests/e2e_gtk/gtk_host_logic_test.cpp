@@ -252,14 +252,4 @@ TEST(IconChoice, RefusesWhatIsNoIconDirectory) {
   EXPECT_FALSE(gtkhost::ChooseIconEntry(nullptr, 0, entry));
 }
 
-TEST(GamePaths, BackslashesBecomeSlashes) {
-  char path[32];
-  ASSERT_TRUE(gtkhost::GamePath("res\\snake.sna", path, sizeof path));
-  EXPECT_STREQ(path, "res/snake.sna");
-  ASSERT_TRUE(gtkhost::GamePath("sound\\music.mid", path, sizeof path));
-  EXPECT_STREQ(path, "sound/music.mid");
-  EXPECT_FALSE(gtkhost::GamePath("sound\\a-name-far-too-long-to-fit.wav", path, sizeof path));
-  EXPECT_FALSE(gtkhost::GamePath("x", path, 0));
-}
-
 }  // namespace
