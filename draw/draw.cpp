@@ -137,12 +137,12 @@ void RestoreFieldBox(std::int32_t x, std::int32_t width) {
 }  // namespace
 
 void DrawScoreField(std::uint32_t value, std::int32_t x) {
-  RestoreFieldBox(ScoreFieldX, TickScoreFieldX - ScoreFieldX + 5 * DigitWidth);
+  RestoreFieldBox(ScoreFieldX, TickScoreFieldX - ScoreFieldX + ScoreFieldDigits * DigitWidth);
   DrawField(value, x);
 }
 
 void DrawRateField(std::uint32_t value) {
-  RestoreFieldBox(RateFieldX, 3 * DigitWidth);
+  RestoreFieldBox(RateFieldX, RateFieldDigits * DigitWidth);
   DrawField(value, RateFieldX);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "draw/strip_layout.h"
 #include "platform/platform.h"
 
 namespace snake {
@@ -30,36 +31,9 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, std::vector<std::uin
 bool LoadBmpFile(const char* gameName, std::vector<std::uint32_t>& pixels, std::int32_t& width,
                  std::int32_t& height);
 
-constexpr std::int32_t BackBufferWidth = 518;
-constexpr std::int32_t BackBufferHeight = 474;
-constexpr std::int32_t TileSize = 16;
-
 Surface& BackBuffer();
 Surface& WindowPicture();  // what the window shows: the last paint plus any overlay since
 const Surface& SystemSheet();
-
-// Pieces of the system sheet: x, y, width, height.
-struct Piece {
-  std::int32_t x, y, width, height;
-};
-constexpr Piece StripBackground{0, 0, 518, 26};
-constexpr Piece WideBlankPatch{470, 4, 21, 18};
-constexpr Piece NarrowBlankPatch{480, 4, 14, 18};
-constexpr Piece MusicOverlay{0, 26, 96, 58};
-constexpr Piece PauseOverlay{96, 26, 96, 58};
-constexpr std::int32_t DigitSheetX = 448, DigitSheetY = 26, DigitWidth = 7, DigitHeight = 10;
-
-// The status strip: where it lies in the back buffer and its fields' first digits.
-constexpr std::int32_t StatusBarY = 448;
-constexpr std::int32_t DigitRow = 455;
-constexpr std::int32_t PatchRow = 452;
-constexpr std::int32_t ScoreFieldX = 47;
-constexpr std::int32_t TickScoreFieldX = 48;
-constexpr std::int32_t RateFieldX = 114;
-constexpr std::int32_t BestFieldX = 217;
-constexpr std::int32_t MinutesFieldX = 293, MinutesOneDigitX = 300;
-constexpr std::int32_t SecondsFieldX = 328, SecondsOneDigitX = 335;
-constexpr std::int32_t OverlayX = 208, OverlayY = 150;
 
 // Window creation's drawing objects: the back buffer, "res\sys.bmp" and "res\snake.bmp".
 void CreateDrawingObjects();
