@@ -29,6 +29,10 @@ Surface& WindowPicture() { return windowPicture; }
 const Surface& SystemSheet() { return systemSheet; }
 std::int32_t TileCount() { return tileCount; }
 
+platform::Picture ViewOf(const Surface& surface) {
+  return platform::Picture{surface.width, surface.height, surface.pixels};
+}
+
 namespace {
 // Moves a negative origin to 0, shortening the extent and moving the other origin along.
 void ClipLow(std::int32_t& origin, std::int32_t& other, std::int32_t& extent) {
@@ -91,6 +95,13 @@ void ReleaseSystemSheet() {
   sheetPixels = {};
 }
 
+void ResetDrawing() {
+  DestroyTileList();
+  ReleaseBackBuffer();
+  ReleaseSystemSheet();
+  std::fill(std::begin(windowPicturePixels), std::end(windowPicturePixels), 0u);
+}
+
 void PaintBoard(Surface& target) {
   for (std::int32_t y = 0; y < BoardRows; ++y) {
     for (std::int32_t x = 0; x < BoardColumns; ++x) {
@@ -149,7 +160,8 @@ void DrawRateField(std::uint32_t value) {
 void ShowOverlay(platform::Handle window, platform::Overlay overlay) {
   const Piece& piece = overlay == platform::Overlay::Music ? MusicOverlay : PauseOverlay;
   CopyPiece(windowPicture, OverlayX, OverlayY, piece);
-  platform::PresentOverlay(window, overlay, OverlayX, OverlayY, piece.width, piece.height);
+  platform::PresentOverlay(window, ViewOf(windowPicture), overlay, OverlayX, OverlayY, piece.width,
+                           piece.height);
 }
 
 void CopyBackBufferToWindow() {

@@ -34,6 +34,7 @@ bool LoadBmpFile(const char* gameName, std::vector<std::uint32_t>& pixels, std::
 Surface& BackBuffer();
 Surface& WindowPicture();  // what the window shows: the last paint plus any overlay since
 const Surface& SystemSheet();
+platform::Picture ViewOf(const Surface& surface);  // as the host is shown it
 
 // Window creation's drawing objects: the back buffer, "res\sys.bmp" and "res\snake.bmp".
 void CreateDrawingObjects();
@@ -41,6 +42,7 @@ void DestroyTileList();
 void ReleaseBackBuffer();
 void ReleaseSystemSheet();
 std::int32_t TileCount();
+void ResetDrawing();  // no surfaces, no tiles, a black window picture: program start
 
 void PaintBoard(Surface& target);
 void DrawNumber(std::uint32_t value, std::int32_t x, std::int32_t y, const Surface& source,

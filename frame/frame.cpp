@@ -1,15 +1,12 @@
 #include "frame/frame.h"
 
-#include "draw/dialog.h"
 #include "draw/draw.h"
 #include "game/game.h"
+#include "records/records.h"
+#include "window/dialog.h"
 #include "window/window.h"
 
 namespace snake {
-
-platform::WindowClass MainWindowClass;
-platform::Handle mainWindowHandle = 0;
-const char* const MainWindowClassName = " Wemblor Win32";
 
 namespace {
 std::uint64_t paceDeadline = 0;
@@ -17,13 +14,14 @@ std::uint32_t rateWindowStart = 0;
 std::uint32_t ratePassCount = 0;
 }  // namespace
 
-void ResetFrameState() {
+void ResetProgram() {
+  ResetGameState();
+  ResetDrawing();
+  ResetRecords();
+  ResetWindowState();
   paceDeadline = 0;
   rateWindowStart = 0;
   ratePassCount = 0;
-  MainWindowClass = platform::WindowClass{};
-  mainWindowHandle = 0;
-  mainMenu = 0;
 }
 
 WindowGeometry ComputeWindowGeometry(std::uint32_t screenWidth, std::uint32_t screenHeight,

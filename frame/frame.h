@@ -7,11 +7,6 @@
 
 namespace snake {
 
-extern platform::WindowClass MainWindowClass;
-extern platform::Handle mainWindowHandle;
-extern const char* const MainWindowClassName;  // " Wemblor Win32"
-constexpr std::uint32_t MainWindowStyle = 0x90CA0000u;
-
 struct WindowGeometry {
   std::uint32_t x, y, width, height;
 };
@@ -24,6 +19,9 @@ void IdlePass();
 void UpdateClock();
 void PaceFrame(std::uint32_t rate);
 void MeasureRate();
-void ResetFrameState();  // the pacing and rate meter's own values back to 0 (tests)
+// Puts all of the program's state back to program start: the game, the drawing, the
+// records, the window and the frame's own pacing and rate meter. For snake-headless and
+// tests, which run the program more than once in one process.
+void ResetProgram();
 
 }  // namespace snake

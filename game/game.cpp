@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "draw/draw.h"
-#include "records/records.h"
-
 namespace snake {
 
 Board board;
@@ -33,7 +30,7 @@ void EndGame(std::uint32_t reason) {
 }
 
 // Moves the head one cell and eats what lies there; false when the move ended the game.
-bool MoveHead() {
+bool MoveHead(TickOutcome& outcome) {
   if (!OnBoard(gameState.headX, gameState.headY)) {
     // A head left off the board by an ended game (Pause used twice): leave no trail
     // outside the board, move on and end the game again.
@@ -53,7 +50,7 @@ bool MoveHead() {
   if (code >= FirstApple && code <= LastApple) {
     gameState.growth += code - 4u;
     gameState.score += gameState.speedLevel;
-    platform::PlayWave(PopSound);
+    outcome.ateApple = true;
   } else if (code == OldApple) {
     // Replaces any shedding under way; it is not added to it.
     gameState.shrink = gameState.score >> 1;
@@ -86,7 +83,7 @@ void MoveTail() {
 
 }  // namespace
 
-void ResetProgramState() {
+void ResetGameState() {
   ClearBytes(&board, sizeof board);
   gameState = GameState{};
   randomSeed = InitialRandomSeed;
@@ -99,16 +96,9 @@ std::uint32_t NextRandom(std::uint32_t range) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(range) * randomSeed) >> 32);
 }
 
-void SeedRandom() {
-  std::uint64_t count = 0;
-  if (platform::ReadSeedCounter(count)) {
-    randomSeed = static_cast<std::uint32_t>(count);
-  } else {
-    randomSeed = platform::TickCount();
-  }
-}
+void SeedRandom(std::uint32_t clock) { randomSeed = clock; }
 
-void ResetBoard(platform::Handle window) {
+void ResetBoard() {
   if (gameState.mazeOn != 0) {
     for (std::uint8_t& cell : board.cells) {
       if (cell != Wall) cell = Empty;
@@ -124,10 +114,9 @@ void ResetBoard(platform::Handle window) {
   gameState.growth = 4;
   gameState.shrink = 0;
   gameState.halted = 1;
-  platform::InvalidateWindow(window);
 }
 
-void BuildMaze(platform::Handle window) {
+void BuildMaze() {
   if (gameState.mazeOn != 0) {
     // The first row's left half stays free so the snake's first moves are safe.
     constexpr std::int32_t FreeCells = 16;
@@ -145,7 +134,6 @@ void BuildMaze(platform::Handle window) {
       ++p;  // the cell after a run gets no draw, so two runs never touch
     }
   }
-  platform::InvalidateWindow(window);
 }
 
 void AdvanceTail() {
@@ -180,20 +168,17 @@ void DropItem() {
   if (cell == Empty) cell = static_cast<std::uint8_t>(kind);  // no other cell is tried
 }
 
-void StepGame(platform::Handle window, std::uint32_t, std::uintptr_t, std::uint32_t) {
-  if (gameState.halted != 0) return;
-  if (MoveHead()) {
+TickOutcome RunTick() {
+  TickOutcome outcome;
+  if (gameState.halted != 0) return outcome;
+  outcome.ran = true;
+  if (MoveHead(outcome)) {
     MoveTail();
     DropItem();
-    // The tick draws the score one pixel right of where the other events draw it:
-    // deliberate, the strip has always looked like this.
-    DrawScoreField(gameState.score, TickScoreFieldX);
+    outcome.moved = true;
   }
-  platform::InvalidateWindow(window);
-  if (gameState.halted != 0) {
-    platform::PlayWave(EndSound);
-    ReportGameOver();
-  }
+  outcome.ended = gameState.halted != 0;
+  return outcome;
 }
 
 }  // namespace snake

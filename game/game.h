@@ -1,10 +1,9 @@
-// The board, the game state, one tick, the new board and maze, the random source.
+// The game's rules: the board, the game state, one tick, the new board and maze, the random
+// source. Pure: no drawing, no sound, no host; the window applies what a tick did.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/platform.h"
 
 namespace snake {
 
@@ -69,20 +68,27 @@ extern Board board;
 extern GameState gameState;
 extern std::uint32_t randomSeed;
 
-// Puts the board, the state and the random source back to program start (for tests and
-// for a host that runs the game more than once in one process).
-void ResetProgramState();
+// Puts the board, the state and the random source back to program start.
+void ResetGameState();
 
 void ClearBytes(void* start, std::size_t length);
 std::uint32_t NextRandom(std::uint32_t range);
-void SeedRandom();
+// Seeds the random source with the low 32 bits of the clock the caller read.
+void SeedRandom(std::uint32_t clock);
 
-void ResetBoard(platform::Handle window);
-void BuildMaze(platform::Handle window);
+// Both leave the window to be repainted.
+void ResetBoard();
+void BuildMaze();
 
-// The game timer's callback: one tick.
-void StepGame(platform::Handle window, std::uint32_t message, std::uintptr_t timerId,
-              std::uint32_t systemTime);
+// What one tick did, for the window to sound, draw and report, in the order it always has.
+struct TickOutcome {
+  bool ran = false;       // it got past the halted test: the window is repainted
+  bool ateApple = false;  // the head moved onto an apple: the pop sound
+  bool moved = false;     // the head moved on the board: the score is drawn
+  bool ended = false;     // the game ended: the end sound and the report
+};
+// One tick of the rules: moving, eating, growing, shedding, the item drop, the end.
+TickOutcome RunTick();
 void AdvanceTail();
 void DropItem();
 

@@ -1,22 +1,59 @@
-// What the game needs from its host, as plain functions. Each front end
-// (virtual, gtk, win32) defines all of them; an executable links exactly one.
-// No toolkit type appears here: handles are opaque numbers that the front end
-// gives out and takes back.
+// The contract between the game and its host: everything a host needs, and nothing of the
+// game's own. Each front end (virtual, gtk, win32) defines every function here; an
+// executable links exactly one. A host includes this header and platform/posix/, never a
+// header of the game. No toolkit type appears here: handles are opaque numbers that the
+// host gives out and takes back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace snake {
-struct MenuItem;
-struct DialogTemplate;
-}  // namespace snake
-
 namespace platform {
 
 using Handle = std::uintptr_t;  // a window, menu, icon, control, picture or file; 0 is none
 
-// The window procedure and the timer callback that the core hands to the host.
+// ---- messages, keys and styles, numbered as the window system numbers them ----------
+
+namespace message {
+constexpr std::uint32_t Create = 1;
+constexpr std::uint32_t Paint = 15;
+constexpr std::uint32_t Close = 16;
+constexpr std::uint32_t KeyDown = 256;
+constexpr std::uint32_t InitDialog = 272;
+constexpr std::uint32_t Command = 273;
+constexpr std::uint32_t Timer = 275;
+}  // namespace message
+
+// Virtual-key codes of the keys the game knows.
+namespace key {
+constexpr std::uintptr_t Escape = 27;
+constexpr std::uintptr_t Left = 37;
+constexpr std::uintptr_t Up = 38;
+constexpr std::uintptr_t Right = 39;
+constexpr std::uintptr_t Down = 40;
+}  // namespace key
+
+namespace style {
+constexpr std::uint32_t Popup = 0x80000000u;
+constexpr std::uint32_t Visible = 0x10000000u;
+constexpr std::uint32_t Caption = 0x00C00000u;
+constexpr std::uint32_t SysMenu = 0x00080000u;
+constexpr std::uint32_t MinimizeBox = 0x00020000u;
+constexpr std::uint32_t Child = 0x40000000u;
+constexpr std::uint32_t ModalFrame = 0x80u;
+constexpr std::uint32_t Center = 0x800u;
+constexpr std::uint32_t SetFont = 0x40u;
+constexpr std::uint32_t PushButton = 0x0u;
+constexpr std::uint32_t GroupBox = 0x7u;
+constexpr std::uint32_t StaticLeft = 0x0u;
+constexpr std::uint32_t StaticIcon = 0x3u;
+constexpr std::uint32_t StaticBitmap = 0xEu;
+constexpr std::uint32_t ExStaticEdge = 0x20000u;
+}  // namespace style
+
+// ---- what the game hands the host ------------------------------------------------------
+
+// The window procedure, the dialog procedure and the timer callback.
 using WindowProc = std::intptr_t (*)(Handle window, std::uint32_t message, std::uintptr_t wParam,
                                      std::intptr_t lParam);
 using DialogProc = std::intptr_t (*)(Handle dialog, std::uint32_t message, std::uintptr_t wParam,
@@ -39,6 +76,46 @@ struct WindowClass {
   Handle background;
   const char* menuName;
   const char* className;
+};
+
+// One item of a menu template, in template order: a popup is followed by its items.
+struct MenuItem {
+  std::uint16_t flags;  // MenuPopup, MenuBreak, MenuEnd
+  std::uint16_t id;     // 0 for popups and separators
+  const char* text;     // "&" marks the mnemonic; "" for a separator
+};
+constexpr std::uint16_t MenuPopup = 0x10;
+constexpr std::uint16_t MenuBreak = 0x40;  // the item starts a new column
+constexpr std::uint16_t MenuEnd = 0x80;    // the last item of its popup
+
+// A dialog template and its controls, in dialog units.
+struct DialogControl {
+  const char* className;  // "BUTTON" or "STATIC"
+  std::uint32_t style;
+  std::int16_t x, y, width, height;
+  std::uint16_t id;  // 0xFFFF for none
+  const char* text;
+};
+
+struct DialogTemplate {
+  std::uint16_t resourceId;
+  std::uint16_t language;
+  std::uint32_t style;
+  std::uint32_t exStyle;
+  std::int16_t x, y, width, height;
+  const char* caption;
+  const char* fontName;
+  std::uint16_t pointSize;
+  const DialogControl* controls;
+  std::uint16_t controlCount;
+};
+
+// What the window shows: 32-bit pixels 0x00RRGGBB, rows top to bottom, larger than the
+// client area (the host clips it). The pixels stay the game's; a view is valid until the
+// game hands over the next one.
+struct Picture {
+  std::int32_t width, height;
+  const std::uint32_t* pixels;
 };
 
 enum class ImageType : std::uint32_t { Bitmap = 0, Icon = 1 };  // as the game passes them
@@ -76,29 +153,29 @@ std::intptr_t DefaultWindowProc(Handle window, std::uint32_t message, std::uintp
 
 // ---- the window picture ----------------------------------------------------
 void InvalidateWindow(Handle window);  // the whole client area, to be painted
-// Inside the paint message: shows the window picture (snake::WindowPicture()).
-void PaintWindowPicture(Handle window);
-// Outside a paint: shows the given rectangle of the window picture at once.
-void PresentWindowPicture(Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
-                          std::int32_t height);
-// The same for an overlay just copied onto the window picture; the piece is for traces.
-void PresentOverlay(Handle window, Overlay piece, std::int32_t x, std::int32_t y,
-                    std::int32_t width, std::int32_t height);
+// Inside the paint message: shows the whole picture.
+void PaintWindowPicture(Handle window, const Picture& picture);
+// Outside a paint: shows the given rectangle of the picture at once.
+void PresentWindowPicture(Handle window, const Picture& picture, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height);
+// The same for an overlay just copied onto the picture; the piece is for traces.
+void PresentOverlay(Handle window, const Picture& picture, Overlay piece, std::int32_t x,
+                    std::int32_t y, std::int32_t width, std::int32_t height);
 
 // ---- the game timer --------------------------------------------------------
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback);
 void KillTimer(Handle window, std::uintptr_t id);
 
 // ---- the menu --------------------------------------------------------------
-// Builds the menu bar from the game's menu data (resource `resourceId` where the host has
-// resources). Items run in template order; see window/menu.h.
-Handle LoadMenu(Handle instance, std::uint16_t resourceId, const snake::MenuItem* items,
+// Builds the menu bar from the game's menu template (resource `resourceId` where the host
+// has resources, which hold the same template).
+Handle LoadMenu(Handle instance, std::uint16_t resourceId, const MenuItem* items,
                 std::size_t count);
 void CheckMenuItem(Handle menu, std::uint32_t id, bool checked);
 
 // ---- dialogs ---------------------------------------------------------------
 // Runs the dialog modally with the game's dialog procedure; returns once it has ended.
-void RunDialog(Handle instance, const snake::DialogTemplate& dialog, DialogProc proc);
+void RunDialog(Handle instance, const DialogTemplate& dialog, DialogProc proc);
 void EndDialog(Handle dialog, std::intptr_t result);
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -127,5 +204,11 @@ std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size);         /
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size);  // bytes written
 void CloseFile(Handle file);
 const char* LastFileError();  // why the last open, read or write failed, for the player
+
+// ---- the player ------------------------------------------------------------
+// A problem the player should hear of, one line without its newline (a best score that
+// could not be stored). The game shows no dialog for it; the host says it where a player
+// or a developer can read it.
+void ReportProblem(const char* line);
 
 }  // namespace platform

@@ -23,7 +23,9 @@ void JoinTexts(const char* first, const char* second, char* destination);
 void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minutes,
                    std::uint32_t seconds, char* text);
 const char* ReportText();  // the last message composed
-void ReportGameOver();
+void ResetReportText();    // none composed yet
+// Records a new best score, then shows the message box with the main window as its owner.
+void ReportGameOver(platform::Handle owner);
 
 extern const char* const ReportTitle;                    // " Wemblor Snake"
 constexpr std::uint32_t MessageBoxInformationOk = 0x40;  // information icon, OK button
@@ -33,11 +35,13 @@ extern const char* const PopSound;
 extern const char* const EndSound;
 extern const char* const ThankYouSound;
 extern const char* const MusicFile;
-void StartMusic(platform::Handle window);
-void StopMusic();
+// The menu item of the music command, whose check mark the music sequences set.
+constexpr std::uint32_t MusicCommand = 201;
+void StartMusic(platform::Handle window, platform::Handle menu);
+void StopMusic(platform::Handle menu);
 void ShutDown();
 void WaitMilliseconds(std::uint32_t milliseconds);
 std::uint32_t MusicDevice();  // the open record's device identifier, 0 for none
-void ResetMusicRecords();     // back to program start (tests)
+void ResetRecords();          // no music device, no report composed: program start
 
 }  // namespace snake

@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "draw/draw.h"
-#include "frame/frame.h"
 #include "game/game.h"
 #include "records/records.h"
 
@@ -12,7 +11,7 @@ const char* const ReasonTexts[4] = {"< Game over >  ", "< Bitten snake >  ", "< 
 const char* const ReportTitle = " Wemblor Snake";
 
 namespace {
-char ReportTemplate[ReportTextSize];
+char reportTemplate[ReportTextSize];
 char reportText[ReportTextSize];
 
 // Writes value left-aligned and pads with blanks to width; returns the new end.
@@ -60,7 +59,7 @@ void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minu
                    std::uint32_t seconds, char* text) {
   // Composed fresh each time: the score takes at least five places after "Score:",
   // so up to four digits read exactly as they always have and no old digit survives.
-  char* at = ReportTemplate;
+  char* at = reportTemplate;
   Append(at, "Score:");
   at = WriteField(at, score, 5);
   Append(at, "Time:  ");
@@ -69,12 +68,14 @@ void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minu
   at = WriteField(at, seconds, 2);
   Append(at, "s ");
   *at = '\0';
-  JoinTexts(ReasonTexts[reason <= InWall ? reason : NotEnded], ReportTemplate, text);
+  JoinTexts(ReasonTexts[reason <= InWall ? reason : NotEnded], reportTemplate, text);
 }
 
 const char* ReportText() { return reportText; }
 
-void ReportGameOver() {
+void ResetReportText() { ClearBytes(reportText, sizeof reportText); }
+
+void ReportGameOver(platform::Handle owner) {
   if (gameState.score > gameState.bestScore) {
     gameState.bestScore = gameState.score;
     WriteScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
@@ -85,7 +86,7 @@ void ReportGameOver() {
   ComposeReport(gameState.endReason, gameState.score, gameState.minutes, gameState.seconds,
                 reportText);
   gameState.endReason = NotEnded;
-  platform::ShowMessageBox(mainWindowHandle, reportText, ReportTitle, MessageBoxInformationOk);
+  platform::ShowMessageBox(owner, reportText, ReportTitle, MessageBoxInformationOk);
 }
 
 }  // namespace snake

@@ -1,4 +1,5 @@
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 #include "records/records.h"
 
@@ -17,8 +18,18 @@ platform::Handle OpenForRead(const char* path) {
 }
 
 void ReportUnstored(const char* path) {
-  std::fprintf(stderr, "snake: the best score could not be stored in %s: %s\n", path,
-               platform::LastFileError());
+  // One line for the player, composed here without a stream: "snake: ... in PATH: REASON".
+  char line[512];
+  char* at = line;
+  char* const end = line + sizeof line - 1;
+  for (const char* part :
+       {"snake: the best score could not be stored in ", path, ": ", platform::LastFileError()}) {
+    const std::size_t length = std::min<std::size_t>(std::strlen(part), end - at);
+    std::memcpy(at, part, length);
+    at += length;
+  }
+  *at = '\0';
+  platform::ReportProblem(line);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "records/records.h"
-#include "window/window.h"
 
 namespace snake {
 
@@ -12,55 +11,42 @@ const char* const MusicFile = "sound\\music.mid";
 
 namespace {
 
-// The music device's parameter records; the open record's device is the only handle on
-// the music, and 0 stands for none.
-struct MciOpenRecord {
-  std::uint32_t callback;
+// The music's open record: its device is the only handle on the music, and 0 stands for
+// none. A failed open leaves the device the record held.
+struct MusicOpenRecord {
   std::uint32_t deviceId;
-  const char* deviceType;
   const char* elementName;
-  const char* alias;
 };
-struct MciGenericRecord {
-  std::uint32_t callback;
-};
-struct MciPlayRecord {
-  std::uint32_t callback, from, to;
-};
-
-MciOpenRecord openRecord;
-MciGenericRecord closeRecord;
-MciPlayRecord playRecord;
+MusicOpenRecord openRecord;
 
 }  // namespace
 
 std::uint32_t MusicDevice() { return openRecord.deviceId; }
 
-void ResetMusicRecords() {
+void ResetRecords() {
   ClearBytes(&openRecord, sizeof openRecord);
-  ClearBytes(&closeRecord, sizeof closeRecord);
-  ClearBytes(&playRecord, sizeof playRecord);
+  ResetReportText();
 }
 
-void StartMusic(platform::Handle window) {
+void StartMusic(platform::Handle window, platform::Handle menu) {
   ShowOverlay(window, platform::Overlay::Music);
-  openRecord.deviceType = nullptr;
   openRecord.elementName = MusicFile;
   if (const std::uint32_t device = platform::OpenMidi(openRecord.elementName); device != 0) {
     openRecord.deviceId = device;
   }
   platform::PlayMidi(openRecord.deviceId);
-  platform::CheckMenuItem(mainMenu, command::Music, true);
+  platform::CheckMenuItem(menu, MusicCommand, true);
   // The overlay stays for a second while the game stands still.
   WaitMilliseconds(1000);
   CopyBackBufferToWindow();
-  platform::PresentWindowPicture(window, 0, 0, BackBufferWidth, BackBufferHeight);
+  platform::PresentWindowPicture(window, ViewOf(WindowPicture()), 0, 0, BackBufferWidth,
+                                 BackBufferHeight);
 }
 
-void StopMusic() {
+void StopMusic(platform::Handle menu) {
   platform::CloseMidi(openRecord.deviceId);
-  ResetMusicRecords();
-  platform::CheckMenuItem(mainMenu, command::Music, false);
+  ClearBytes(&openRecord, sizeof openRecord);
+  platform::CheckMenuItem(menu, MusicCommand, false);
 }
 
 void ShutDown() {

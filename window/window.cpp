@@ -2,33 +2,36 @@
 
 #include "draw/draw.h"
 #include "game/game.h"
-#include "records/records.h"
 
 namespace snake {
 
-platform::Handle mainMenu = 0;
+namespace key = platform::key;
+namespace message = platform::message;
 
-const MenuItem MainMenuItems[] = {
-    {MenuPopup, 0, "&Game"},
-    {0, command::NewGame, "&New Game"},
-    {0, command::Pause, "&Pause On/Off"},
-    {MenuBreak, 0, ""},
-    {MenuEnd, command::Exit, "E&xit"},
-    {MenuPopup, 0, "&Option"},
-    {0, command::Music, "&Music On/Off"},
-    {MenuBreak, 0, ""},
-    {0, command::SpeedSlow, "Speed &Slow"},
-    {0, command::SpeedMedium, "Speed Me&dium"},
-    {0, command::SpeedFast, "Speed &Fast"},
-    {MenuBreak, 0, ""},
-    {0, command::OldApple, "&Old apple"},
-    {MenuEnd, command::Maze, "Ma&ze"},
-    {MenuPopup | MenuEnd, 0, "&About"},
-    {MenuEnd, 0, "Snake: eat the apples, keep off the walls and your own tail"},
-};
-const std::size_t MainMenuItemCount = sizeof MainMenuItems / sizeof MainMenuItems[0];
+platform::WindowClass MainWindowClass;
+platform::Handle mainWindowHandle = 0;
+platform::Handle mainMenu = 0;
+const char* const MainWindowClassName = " Wemblor Win32";
+
+void ResetWindowState() {
+  MainWindowClass = platform::WindowClass{};
+  mainWindowHandle = 0;
+  mainMenu = 0;
+}
+
+std::uint32_t ReadSeed() {
+  std::uint64_t count = 0;
+  if (platform::ReadSeedCounter(count)) return static_cast<std::uint32_t>(count);
+  return platform::TickCount();
+}
 
 namespace {
+
+// A new board, which the window shows at the next paint.
+void ResetBoardAndShow(platform::Handle window) {
+  ResetBoard();
+  platform::InvalidateWindow(window);
+}
 
 // A strip with a score of 0, the best score and no playing time yet.
 void DrawZeroStrip() {
@@ -45,7 +48,7 @@ void OnCreate(platform::Handle window) {
   CreateDrawingObjects();
   platform::BeginTimerResolution(1);
   gameState.targetRate = 75;
-  ResetBoard(window);
+  ResetBoardAndShow(window);
   platform::SetTimer(window, GameTimerId, SpeedPeriods[Slow], StepGame);
   platform::CheckMenuItem(mainMenu, command::SpeedSlow, true);
   ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
@@ -56,7 +59,7 @@ void OnPaint(platform::Handle window) {
   PaintBoard(BackBuffer());
   DrawRateField(gameState.measuredRate);
   CopyBackBufferToWindow();
-  platform::PaintWindowPicture(window);
+  platform::PaintWindowPicture(window, ViewOf(WindowPicture()));
 }
 
 void OnClose(platform::Handle window) {
@@ -93,8 +96,8 @@ void OnKey(platform::Handle window, std::uintptr_t code) {
 }
 
 void NewGame(platform::Handle window) {
-  SeedRandom();
-  ResetBoard(window);
+  SeedRandom(ReadSeed());
+  ResetBoardAndShow(window);
   platform::CheckMenuItem(mainMenu, command::Pause, false);
   gameState.halted = 0;
   gameState.paused = 0;
@@ -130,13 +133,28 @@ void ToggleMaze(platform::Handle window) {
   gameState.mazeOn = ~gameState.mazeOn;
   DrawZeroStrip();
   platform::CheckMenuItem(mainMenu, command::Maze, gameState.mazeOn != 0);
-  ResetBoard(window);
-  BuildMaze(window);
+  ResetBoardAndShow(window);
+  BuildMaze();
+  platform::InvalidateWindow(window);
   gameState.measuredRate = 0;
   DrawRateField(gameState.measuredRate);
 }
 
 }  // namespace
+
+void StepGame(platform::Handle window, std::uint32_t, std::uintptr_t, std::uint32_t) {
+  const TickOutcome tick = RunTick();
+  if (!tick.ran) return;
+  if (tick.ateApple) platform::PlayWave(PopSound);
+  // The tick draws the score one pixel right of where the other events draw it:
+  // deliberate, the strip has always looked like this.
+  if (tick.moved) DrawScoreField(gameState.score, TickScoreFieldX);
+  platform::InvalidateWindow(window);
+  if (tick.ended) {
+    platform::PlayWave(EndSound);
+    ReportGameOver(mainWindowHandle);
+  }
+}
 
 void RunCommand(platform::Handle window, std::uint32_t id) {
   switch (id) {
@@ -152,9 +170,9 @@ void RunCommand(platform::Handle window, std::uint32_t id) {
     case command::Music:
       gameState.musicOn = ~gameState.musicOn;
       if (gameState.musicOn != 0) {
-        StartMusic(window);
+        StartMusic(window, mainMenu);
       } else {
-        StopMusic();
+        StopMusic(mainMenu);
       }
       break;
     case command::SpeedSlow:

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/virtual/virtual_host.h"
+#include "apps/snake-headless/session.h"
 
 namespace {
 // Standard output gets its buffer here, so the first trace line allocates nothing either.
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "snake-headless: cannot read the script %s\n", argv[1]);
       return 2;
     }
-    return virtualhost::RunScript(script);
+    return headless::RunSession(script);
   }
-  return virtualhost::RunScript(std::cin);
+  return headless::RunSession(std::cin);
 }

@@ -4,11 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/dialog.h"
-#include "draw/draw.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
-#include "window/window.h"
 
 namespace gtkhost {
 
@@ -114,10 +111,10 @@ void StyleDialog(Gtk::Window& window) {
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-Gtk::Widget* MakeTemplateControl(const snake::DialogControl& control) {
+Gtk::Widget* MakeTemplateControl(const platform::DialogControl& control) {
   const std::string className = control.className != nullptr ? control.className : "";
   const char* text = control.text != nullptr ? control.text : "";
-  if (className == "BUTTON" && (control.style & 0xF) == snake::style::GroupBox) {
+  if (className == "BUTTON" && (control.style & 0xF) == platform::style::GroupBox) {
     // The title sits on the frame's top line, a little in from its left end.
     auto* frame = Gtk::manage(new Gtk::Frame(text));
     frame->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
@@ -127,7 +124,7 @@ Gtk::Widget* MakeTemplateControl(const snake::DialogControl& control) {
   if (className == "BUTTON") {
     auto* button = Gtk::manage(new Gtk::Button(text));
     const std::uint16_t id = control.id;
-    button->signal_clicked().connect([id] { SendToDialog(snake::message::Command, id, 0); });
+    button->signal_clicked().connect([id] { SendToDialog(platform::message::Command, id, 0); });
     if (dialog.button == nullptr) dialog.button = button;
     return button;
   }
@@ -138,17 +135,36 @@ Gtk::Widget* MakeTemplateControl(const snake::DialogControl& control) {
   return label;
 }
 
-// The icon file's image of the standard size, as an icon of that one image for GTK to decode.
-Glib::RefPtr<Gdk::Pixbuf> LoadIcon(const char* gameName) {
+// A game file's bytes through the game's own checked open, so that only a regular file is read.
+std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
   std::vector<std::uint8_t> bytes;
   const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
-  if (file == 0) return {};
+  if (file == 0) return bytes;
   std::uint8_t chunk[16384];
   for (std::uint32_t got; (got = platform::ReadFile(file, chunk, sizeof chunk)) > 0;) {
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (bytes.size() > (1u << 24)) break;
   }
   platform::CloseFile(file);
+  return bytes;
+}
+
+// Bytes of a picture format GDK knows, decoded by GDK; none when they are not such a picture.
+Glib::RefPtr<Gdk::Pixbuf> Decode(const char* format, const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty()) return {};
+  try {
+    auto loader = Gdk::PixbufLoader::create(format);
+    loader->write(bytes.data(), bytes.size());
+    loader->close();
+    return loader->get_pixbuf();
+  } catch (const Glib::Error&) {
+    return {};
+  }
+}
+
+// The icon file's image of the standard size, as an icon of that one image for GTK to decode.
+Glib::RefPtr<Gdk::Pixbuf> LoadIcon(const char* gameName) {
+  const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
   IconEntry entry{};
   if (!ChooseIconEntry(bytes.data(), bytes.size(), entry)) return {};
   std::vector<std::uint8_t> single = {0, 0, 1, 0, 1, 0};
@@ -157,14 +173,7 @@ Glib::RefPtr<Gdk::Pixbuf> LoadIcon(const char* gameName) {
   for (int b = 0; b < 4; ++b) single.push_back(static_cast<std::uint8_t>(offset >> (8 * b)));
   single.insert(single.end(), bytes.begin() + entry.offset,
                 bytes.begin() + entry.offset + entry.size);
-  try {
-    auto loader = Gdk::PixbufLoader::create("ico");
-    loader->write(single.data(), single.size());
-    loader->close();
-    return loader->get_pixbuf();
-  } catch (const Glib::Error&) {
-    return {};
-  }
+  return Decode("ico", single);
 }
 
 }  // namespace
@@ -182,7 +191,7 @@ namespace platform {
 
 using gtkhost::dialog;
 
-void RunDialog(Handle, const snake::DialogTemplate& dialogTemplate, DialogProc proc) {
+void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   auto* window = new Gtk::Window();
   gtkhost::StyleDialog(*window);
   window->set_title(dialogTemplate.caption != nullptr ? dialogTemplate.caption : "");
@@ -201,7 +210,7 @@ void RunDialog(Handle, const snake::DialogTemplate& dialogTemplate, DialogProc p
   dialog.proc = proc;
   // The first control in the template lies on top: add them from last to first.
   for (std::size_t i = dialogTemplate.controlCount; i-- > 0;) {
-    const snake::DialogControl& control = dialogTemplate.controls[i];
+    const platform::DialogControl& control = dialogTemplate.controls[i];
     Gtk::Widget* widget = gtkhost::MakeTemplateControl(control);
     widget->set_size_request(gtkhost::DialogUnitsToPixelsX(control.width),
                              gtkhost::DialogUnitsToPixelsY(control.height));
@@ -213,7 +222,7 @@ void RunDialog(Handle, const snake::DialogTemplate& dialogTemplate, DialogProc p
         if (event->keyval != GDK_KEY_Escape) return false;
         // Escape is the dialog's cancel command; the dialog procedure decides what it does.
         gtkhost::Report("dialog-command %u", static_cast<unsigned>(gtkhost::CancelCommand));
-        gtkhost::SendToDialog(snake::message::Command, gtkhost::CancelCommand, 0);
+        gtkhost::SendToDialog(platform::message::Command, gtkhost::CancelCommand, 0);
         return true;
       },
       false);
@@ -230,7 +239,7 @@ void RunDialog(Handle, const snake::DialogTemplate& dialogTemplate, DialogProc p
       },
       false);
 
-  gtkhost::SendToDialog(snake::message::InitDialog, 0, 0);
+  gtkhost::SendToDialog(platform::message::InitDialog, 0, 0);
   if (dialog.ended) return;
   window->show_all();
   window->present();
@@ -253,13 +262,13 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char*, const ch
   if (parent != gtkhost::DialogHandle() || gtkhost::controlCount == gtkhost::MaxControls) return 0;
   gtkhost::ControlRecord& control = gtkhost::controls[gtkhost::controlCount];
   const std::uint32_t kind = style & 0x1F;
-  if (kind == snake::style::StaticBitmap) {
+  if (kind == platform::style::StaticBitmap) {
     control.picture =
-        Gtk::manage(new gtkhost::PictureControl((exStyle & snake::style::ExStaticEdge) != 0));
+        Gtk::manage(new gtkhost::PictureControl((exStyle & platform::style::ExStaticEdge) != 0));
     control.picture->set_size_request(width, height);
     control.widget = control.picture;
     dialog.picture = control.picture;
-  } else if (kind == snake::style::StaticIcon) {
+  } else if (kind == platform::style::StaticIcon) {
     // An icon control takes its icon's own size at its top-left corner.
     control.icon = Gtk::manage(new Gtk::Image());
     control.icon->set_halign(Gtk::ALIGN_START);
@@ -282,29 +291,9 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char*, const ch
 Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
   if (gtkhost::imageCount == gtkhost::MaxImages) return 0;
   gtkhost::ImageRecord& image = gtkhost::images[gtkhost::imageCount];
-  if (type == ImageType::Bitmap) {
-    // The same decoder as the game's own pictures, so the dialog shows the same pixels.
-    std::vector<std::uint32_t> pixels;
-    std::int32_t width = 0, height = 0;
-    if (!snake::LoadBmpFile(gameName, pixels, width, height) || width <= 0 || height <= 0) {
-      return 0;
-    }
-    image.pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
-    guint8* rows = image.pixbuf->get_pixels();
-    const int stride = image.pixbuf->get_rowstride();
-    for (std::int32_t y = 0; y < height; ++y) {
-      guint8* out = rows + y * stride;
-      for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
-        out[3 * x] = static_cast<guint8>(pixel >> 16);
-        out[3 * x + 1] = static_cast<guint8>(pixel >> 8);
-        out[3 * x + 2] = static_cast<guint8>(pixel);
-      }
-    }
-  } else {
-    image.pixbuf = gtkhost::LoadIcon(gameName);
-    if (!image.pixbuf) return 0;
-  }
+  image.pixbuf = type == ImageType::Bitmap ? gtkhost::Decode("bmp", gtkhost::ReadGameFile(gameName))
+                                           : gtkhost::LoadIcon(gameName);
+  if (!image.pixbuf) return 0;
   image.type = type;
   image.width = image.pixbuf->get_width();
   image.height = image.pixbuf->get_height();

@@ -5,12 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/gtk/start.h"
 #include "platform/platform.h"
 
 namespace gtkhost {
-
-// Initialises GTK; call once, first.
-void StartHost(int& argc, char**& argv);
 
 // Host events on standard error, for the end-to-end tests, when SNAKE_REPORT=1 is set: where
 // the client area and the dialog's controls lie on screen (in the screen's pixels), what the

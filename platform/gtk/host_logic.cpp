@@ -1,7 +1,5 @@
 #include "platform/gtk/host_logic.h"
 
-#include "window/window.h"
-
 namespace gtkhost {
 
 std::int64_t NextTimerDue(std::int64_t due, std::int64_t period, std::int64_t now) {
@@ -26,18 +24,18 @@ std::uint32_t VirtualKeyFor(std::uint32_t keySymbol) {
   switch (keySymbol) {
     case 0xff51:
     case 0xff96:
-      return snake::key::Left;  // Left, keypad Left
+      return platform::key::Left;  // Left, keypad Left
     case 0xff52:
     case 0xff97:
-      return snake::key::Up;
+      return platform::key::Up;
     case 0xff53:
     case 0xff98:
-      return snake::key::Right;
+      return platform::key::Right;
     case 0xff54:
     case 0xff99:
-      return snake::key::Down;
+      return platform::key::Down;
     case 0xff1b:
-      return snake::key::Escape;
+      return platform::key::Escape;
     case 0xff0d:
     case 0xff8d:
       return 13;  // Return, keypad Enter
@@ -58,7 +56,7 @@ std::uint32_t VirtualKeyFor(std::uint32_t keySymbol) {
   return 0;
 }
 
-std::size_t LayOutMenu(const snake::MenuItem* items, std::size_t count, MenuSlot* slots) {
+std::size_t LayOutMenu(const platform::MenuItem* items, std::size_t count, MenuSlot* slots) {
   // The levels of the template open at item i: the popup that opened each one, whether that
   // popup was its own level's last item, and the column and row the next item takes.
   constexpr std::int32_t MaxDepth = 8;
@@ -69,17 +67,17 @@ std::size_t LayOutMenu(const snake::MenuItem* items, std::size_t count, MenuSlot
   } levels[MaxDepth] = {{-1, false, 0, 0}};
   std::int32_t depth = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const snake::MenuItem& item = items[i];
+    const platform::MenuItem& item = items[i];
     Level& level = levels[depth];
-    if ((item.flags & snake::MenuBreak) != 0 && level.row > 0) {
+    if ((item.flags & platform::MenuBreak) != 0 && level.row > 0) {
       level.column += 1;
       level.row = 0;
     }
-    const bool popup = (item.flags & snake::MenuPopup) != 0;
+    const bool popup = (item.flags & platform::MenuPopup) != 0;
     const bool separator = !popup && item.id == 0 && item.text != nullptr && item.text[0] == '\0';
     slots[i] = MenuSlot{level.parent, level.column, level.row, popup, separator};
     level.row += 1;
-    bool last = (item.flags & snake::MenuEnd) != 0;
+    bool last = (item.flags & platform::MenuEnd) != 0;
     if (popup && depth + 1 < MaxDepth) {
       depth += 1;
       levels[depth] = Level{static_cast<std::int32_t>(i), last, 0, 0};

@@ -4,9 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace snake {
-struct MenuItem;
-}
+#include "platform/platform.h"
 
 namespace gtkhost {
 
@@ -46,7 +44,7 @@ struct MenuSlot {
 };
 // Fills one slot per template item, in template order; returns how many items make up the
 // menu (the template's end marks decide; never more than `count`).
-std::size_t LayOutMenu(const snake::MenuItem* items, std::size_t count, MenuSlot* slots);
+std::size_t LayOutMenu(const platform::MenuItem* items, std::size_t count, MenuSlot* slots);
 
 // "&New Game" to GTK's "_New Game": "&" marks the mnemonic, "&&" is a plain "&" and a plain
 // "_" is doubled. Always terminates `label`, cutting the text if it is too long.

@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "draw/draw.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
-#include "window/window.h"
 
 namespace gtkhost {
 
@@ -25,7 +23,7 @@ struct MainWindowRecord {
   platform::WindowProc proc = nullptr;
   cairo_t* paintContext = nullptr;     // set while the draw signal runs
   cairo_surface_t* picture = nullptr;  // wraps the window picture's pixels
-  const std::uint32_t* picturePixels = nullptr;
+  platform::Picture pictureView{0, 0, nullptr};
   bool painted = false;
   std::int32_t reportedX = -1, reportedY = -1;
 } mainWindow;
@@ -44,26 +42,28 @@ std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam, std::in
 
 // ---- the window picture ------------------------------------------------------
 
-// A cairo surface over the core's window picture, made again only if its pixels move.
-cairo_surface_t* PictureSurface() {
-  const snake::Surface& picture = snake::WindowPicture();
+// A cairo surface over the game's window picture, made again only if the view changes.
+cairo_surface_t* PictureSurface(const platform::Picture& picture) {
   if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) return nullptr;
-  if (mainWindow.picture == nullptr || mainWindow.picturePixels != picture.pixels) {
+  const platform::Picture& held = mainWindow.pictureView;
+  if (mainWindow.picture == nullptr || held.pixels != picture.pixels ||
+      held.width != picture.width || held.height != picture.height) {
     if (mainWindow.picture != nullptr) cairo_surface_destroy(mainWindow.picture);
-    // 0x00RRGGBB in a 32-bit word is cairo's RGB24 on every byte order.
+    // 0x00RRGGBB in a 32-bit word is cairo's RGB24 on every byte order. Cairo only reads
+    // these pixels: the surface is a source, never drawn on.
     mainWindow.picture = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(picture.pixels), CAIRO_FORMAT_RGB24, picture.width,
-        picture.height, picture.width * 4);
-    mainWindow.picturePixels = picture.pixels;
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.pixels)),
+        CAIRO_FORMAT_RGB24, picture.width, picture.height, picture.width * 4);
+    mainWindow.pictureView = picture;
   }
   return mainWindow.picture;
 }
 
 // Shows a rectangle of the window picture through `cr`, pixel for pixel; on a display with an
 // integer scale each pixel becomes a square block, never a blur.
-void DrawPicture(cairo_t* cr, std::int32_t x, std::int32_t y, std::int32_t width,
-                 std::int32_t height) {
-  cairo_surface_t* surface = PictureSurface();
+void DrawPicture(cairo_t* cr, const platform::Picture& picture, std::int32_t x, std::int32_t y,
+                 std::int32_t width, std::int32_t height) {
+  cairo_surface_t* surface = PictureSurface(picture);
   if (surface == nullptr) return;
   cairo_surface_mark_dirty(surface);
   cairo_save(cr);
@@ -92,7 +92,7 @@ void ReportClientArea() {
 
 bool OnDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
   mainWindow.paintContext = cr->cobj();
-  SendToWindow(snake::message::Paint, 0, 0);
+  SendToWindow(platform::message::Paint, 0, 0);
   mainWindow.paintContext = nullptr;
   mainWindow.painted = true;
   ReportClientArea();
@@ -106,16 +106,16 @@ bool OnKeyPress(GdkEventKey* event) {
   if ((event->state & GDK_MOD1_MASK) != 0) return false;
   const std::uint32_t code = VirtualKeyFor(event->keyval);
   if (code == 0) return false;
-  SendToWindow(snake::message::KeyDown, code, 0);
+  SendToWindow(platform::message::KeyDown, code, 0);
   // The arrows and Escape are the game's; let GTK have the rest (F10 opens the menu bar).
-  return code == snake::key::Left || code == snake::key::Up || code == snake::key::Right ||
-         code == snake::key::Down || code == snake::key::Escape;
+  return code == platform::key::Left || code == platform::key::Up || code == platform::key::Right ||
+         code == platform::key::Down || code == platform::key::Escape;
 }
 
 bool OnDelete(GdkEventAny*) {
   // The close box asks the game; the window stays until the game ends the process. While the
   // message box is open its owner takes no input, its close box included.
-  if (modalDepth == 0) SendToWindow(snake::message::Close, 0, 0);
+  if (modalDepth == 0) SendToWindow(platform::message::Close, 0, 0);
   return true;
 }
 
@@ -144,7 +144,7 @@ void OnMenuItem(std::size_t index) {
     static_cast<Gtk::CheckMenuItem*>(menu.items[index])->set_active(menu.checked[index]);
     menu.settingCheck = false;
   }
-  SendToWindow(snake::message::Command, menu.ids[index], 0);
+  SendToWindow(platform::message::Command, menu.ids[index], 0);
 }
 
 // Unchecked items show no box: a check mark appears only when the program sets one.
@@ -228,7 +228,7 @@ gboolean DispatchTimer(GSource* source, GSourceFunc, gpointer) {
   timer->due = gtkhost::NextTimerDue(timer->due, timer->period, g_get_monotonic_time());
   g_source_set_ready_time(source, timer->due);
   gtkhost::Report("%s", gtkhost::modalDepth > 0 ? "modal-tick" : "tick");
-  timer->callback(timer->window, snake::message::Timer, timer->id, platform::TickCount());
+  timer->callback(timer->window, platform::message::Timer, timer->id, platform::TickCount());
   return G_SOURCE_CONTINUE;
 }
 
@@ -325,7 +325,7 @@ Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::ui
   mainWindow.window = window;
   mainWindow.area = area;
   mainWindow.proc = gtkhost::windowClass.windowProc;
-  mainWindow.proc(gtkhost::WindowHandle(), snake::message::Create, 0, 0);
+  mainWindow.proc(gtkhost::WindowHandle(), platform::message::Create, 0, 0);
   return gtkhost::WindowHandle();
 }
 
@@ -374,14 +374,13 @@ void InvalidateWindow(Handle) {
   if (mainWindow.area != nullptr) mainWindow.area->queue_draw();
 }
 
-void PaintWindowPicture(Handle) {
+void PaintWindowPicture(Handle, const Picture& picture) {
   if (mainWindow.paintContext == nullptr) return;
-  const snake::Surface& picture = snake::WindowPicture();
-  gtkhost::DrawPicture(mainWindow.paintContext, 0, 0, picture.width, picture.height);
+  gtkhost::DrawPicture(mainWindow.paintContext, picture, 0, 0, picture.width, picture.height);
 }
 
-void PresentWindowPicture(Handle, std::int32_t x, std::int32_t y, std::int32_t width,
-                          std::int32_t height) {
+void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height) {
   if (mainWindow.area == nullptr || !mainWindow.area->get_mapped()) return;
   GdkWindow* gdkWindow = mainWindow.area->get_window()->gobj();
   // Only the client area: the window picture is larger than it.
@@ -391,16 +390,17 @@ void PresentWindowPicture(Handle, std::int32_t x, std::int32_t y, std::int32_t w
   cairo_region_t* region = cairo_region_create_rectangle(&rectangle);
   cairo_region_intersect_rectangle(region, &client);
   GdkDrawingContext* context = gdk_window_begin_draw_frame(gdkWindow, region);
-  gtkhost::DrawPicture(gdk_drawing_context_get_cairo_context(context), x, y, width, height);
+  gtkhost::DrawPicture(gdk_drawing_context_get_cairo_context(context), picture, x, y, width,
+                       height);
   gdk_window_end_draw_frame(gdkWindow, context);
   cairo_region_destroy(region);
   // A round trip: the server has drawn it before the game goes on (perhaps into a busy wait).
   gdk_display_sync(gdk_window_get_display(gdkWindow));
 }
 
-void PresentOverlay(Handle window, Overlay, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height) {
-  PresentWindowPicture(window, x, y, width, height);
+void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t x, std::int32_t y,
+                    std::int32_t width, std::int32_t height) {
+  PresentWindowPicture(window, picture, x, y, width, height);
 }
 
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
@@ -423,7 +423,7 @@ void KillTimer(Handle window, std::uintptr_t id) {
   g_source_set_ready_time(&timer->source, -1);
 }
 
-Handle LoadMenu(Handle, std::uint16_t, const snake::MenuItem* items, std::size_t count) {
+Handle LoadMenu(Handle, std::uint16_t, const MenuItem* items, std::size_t count) {
   if (count > gtkhost::MaxMenuItems) count = gtkhost::MaxMenuItems;
   gtkhost::MenuSlot slots[gtkhost::MaxMenuItems];
   count = gtkhost::LayOutMenu(items, count, slots);

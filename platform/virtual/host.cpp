@@ -4,11 +4,8 @@
 
 #include <cstring>
 
-#include "draw/dialog.h"
-#include "game/game.h"
 #include "platform/posix/game_path.h"
 #include "platform/virtual/host_state.h"
-#include "window/window.h"
 
 namespace virtualhost::detail {
 
@@ -73,18 +70,18 @@ void FireTimer(Timer& timer) {
   const platform::Handle window = timer.window;
   const std::uintptr_t id = timer.id;
   const platform::TimerProc callback = timer.callback;
-  const bool running = snake::gameState.halted == 0;
+  const bool running = host.observer.tickWillRun != nullptr && host.observer.tickWillRun();
   if (callback != nullptr) {
-    callback(window, snake::message::Timer, id, platform::TickCount());
+    callback(window, platform::message::Timer, id, platform::TickCount());
   } else {
-    SendToWindow(snake::message::Timer, id);
+    SendToWindow(platform::message::Timer, id);
   }
-  if (host.config.traceTicks && running) WriteGameState("tick");
+  if (host.config.traceTicks && running) WriteState("tick");
 }
 
 void DispatchPaint() {
   host.paintPending = false;
-  SendToWindow(snake::message::Paint, 0);
+  SendToWindow(platform::message::Paint, 0);
 }
 
 void DeliverInput() {
@@ -97,7 +94,8 @@ void DeliverInput() {
       .Text("kind", input.command ? "command" : "key")
       .Number("value", input.value)
       .Emit();
-  SendToWindow(input.command ? snake::message::Command : snake::message::KeyDown, input.value);
+  SendToWindow(input.command ? platform::message::Command : platform::message::KeyDown,
+               input.value);
 }
 
 bool InputWaiting() { return host.inputHead < host.inputs.size(); }
@@ -136,18 +134,26 @@ void EndRun(std::uint32_t code) {
   throw ProgramEnded{code};
 }
 
+void WriteState(const char* event) {
+  if (host.observer.writeState != nullptr) host.observer.writeState(event);
+}
+
 }  // namespace virtualhost::detail
 
 namespace virtualhost {
 
 using detail::host;
 
+void Observe(const Observer& observer) { host.observer = observer; }
+
 void Reset(const Config& config) {
   const bool capture = host.capture;
+  const Observer observer = host.observer;
   std::string trace = std::move(host.trace);
   host = detail::Host{};
   host.config = config;
   host.capture = capture;
+  host.observer = observer;
   host.trace = std::move(trace);
   host.trace.clear();
   if (host.trace.capacity() < (1u << 20)) host.trace.reserve(1u << 20);
@@ -171,8 +177,8 @@ std::uint64_t NowMicroseconds() { return host.now; }
 
 namespace platform {
 
+using virtualhost::TraceLine;
 using virtualhost::detail::host;
-using virtualhost::detail::TraceLine;
 using namespace virtualhost::detail;
 
 // ---- time ------------------------------------------------------------------
@@ -245,7 +251,7 @@ Handle CreateMainWindow(std::uint32_t, const char* className, const char* captio
     return 0;  // no such class
   }
   host.window = NewHandle();
-  host.windowClass.windowProc(host.window, snake::message::Create, 0, 0);
+  host.windowClass.windowProc(host.window, platform::message::Create, 0, 0);
   return host.window;
 }
 
@@ -301,11 +307,13 @@ std::intptr_t DefaultWindowProc(Handle, std::uint32_t, std::uintptr_t, std::intp
 // ---- the window picture ----------------------------------------------------
 
 void InvalidateWindow(Handle) { host.paintPending = true; }
-void PaintWindowPicture(Handle) {}  // the trace's window dumps read the window picture itself
-void PresentWindowPicture(Handle, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+// The window dumps read the game's window picture through the observer.
+void PaintWindowPicture(Handle, const Picture&) {}
+void PresentWindowPicture(Handle, const Picture&, std::int32_t, std::int32_t, std::int32_t,
+                          std::int32_t) {}
 
-void PresentOverlay(Handle, Overlay piece, std::int32_t x, std::int32_t y, std::int32_t,
-                    std::int32_t) {
+void PresentOverlay(Handle, const Picture&, Overlay piece, std::int32_t x, std::int32_t y,
+                    std::int32_t, std::int32_t) {
   TraceLine("overlay")
       .Text("piece", piece == Overlay::Pause ? "pause" : "music")
       .Signed("x", x)
@@ -338,7 +346,7 @@ void KillTimer(Handle window, std::uintptr_t id) {
 
 // ---- the menu --------------------------------------------------------------
 
-Handle LoadMenu(Handle, std::uint16_t, const snake::MenuItem*, std::size_t) { return NewHandle(); }
+Handle LoadMenu(Handle, std::uint16_t, const MenuItem*, std::size_t) { return NewHandle(); }
 
 void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
   TraceLine("check").Number("item", id).Flag("checked", checked).Emit();
@@ -346,12 +354,19 @@ void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
 
 // ---- dialogs ---------------------------------------------------------------
 
-void RunDialog(Handle, const snake::DialogTemplate&, DialogProc proc) {
+void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   const Handle dialog = NewHandle();
   host.dialogEnded = false;
-  proc(dialog, snake::message::InitDialog, 0, 0);
-  // The player presses the one button at once.
-  if (!host.dialogEnded) proc(dialog, snake::message::Command, snake::ReadyButtonId, 0);
+  proc(dialog, platform::message::InitDialog, 0, 0);
+  // The player presses the template's push button at once.
+  for (std::uint16_t i = 0; i < dialogTemplate.controlCount && !host.dialogEnded; ++i) {
+    const DialogControl& control = dialogTemplate.controls[i];
+    if (std::strcmp(control.className, "BUTTON") == 0 &&
+        (control.style & 0xF) == style::PushButton) {
+      proc(dialog, platform::message::Command, control.id, 0);
+      break;
+    }
+  }
 }
 
 void EndDialog(Handle, std::intptr_t) { host.dialogEnded = true; }

@@ -73,6 +73,7 @@ struct Host {
 
   bool capture = false;
   std::string trace;
+  Observer observer;
 };
 
 extern Host host;
@@ -84,25 +85,7 @@ void CatchUp();
 // Prints the exit event and unwinds to RunScript.
 [[noreturn]] void EndRun(std::uint32_t code);
 
-// One JSON object on one line, built in a fixed buffer: {"t":...,"event":"...",...}.
-class TraceLine {
- public:
-  explicit TraceLine(const char* event);
-  TraceLine& Text(const char* key, const char* value);
-  TraceLine& Number(const char* key, std::uint64_t value);
-  TraceLine& Signed(const char* key, std::int64_t value);
-  TraceLine& Flag(const char* key, bool value);
-  void Emit();
-
- private:
-  void Put(char c);
-  void Put(const char* text);
-  void Key(const char* key);
-  void Digits(std::uint64_t value);
-  friend void WriteGameState(const char* event);
-};
-
-// Every GameState field by its name, the random seed and the board as hex digits.
-void WriteGameState(const char* event);
+// A state line through the program's observer, when it has one.
+void WriteState(const char* event);
 
 }  // namespace virtualhost::detail

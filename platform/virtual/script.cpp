@@ -10,12 +10,7 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
-#include "draw/draw.h"
-#include "frame/frame.h"
-#include "game/game.h"
 #include "platform/virtual/host_state.h"
-#include "records/records.h"
-#include "window/window.h"
 
 namespace virtualhost::detail {
 
@@ -68,11 +63,11 @@ bool ParseKey(std::string_view word, std::uint64_t& value) {
     std::string_view name;
     std::uintptr_t code;
   };
-  static constexpr Name names[] = {{"left", snake::key::Left},
-                                   {"right", snake::key::Right},
-                                   {"up", snake::key::Up},
-                                   {"down", snake::key::Down},
-                                   {"escape", snake::key::Escape}};
+  static constexpr Name names[] = {{"left", platform::key::Left},
+                                   {"right", platform::key::Right},
+                                   {"up", platform::key::Up},
+                                   {"down", platform::key::Down},
+                                   {"escape", platform::key::Escape}};
   for (const Name& name : names) {
     if (word == name.name) {
       value = name.code;
@@ -153,7 +148,8 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
   return "";
 }
 
-std::uint8_t dumpPixels[snake::BackBufferWidth * snake::BackBufferHeight * 3];
+// Room for the largest picture the game dumps, its 518 x 474 window picture.
+std::uint8_t dumpPixels[518 * 474 * 3];
 
 void WriteToDescriptor(void* context, void* data, int size) {
   const int fd = *static_cast<int*>(context);
@@ -166,8 +162,11 @@ void WriteToDescriptor(void* context, void* data, int size) {
   }
 }
 
-// A 24-bit BMP of the surface; written with plain file calls, so a dump never allocates.
-void DumpSurface(const snake::Surface& surface, const std::string& file) {
+// A 24-bit BMP of the picture; written with plain file calls, so a dump never allocates.
+void DumpPicture(Dump which, const std::string& file) {
+  const platform::Picture surface = host.observer.picture != nullptr
+                                        ? host.observer.picture(which)
+                                        : platform::Picture{0, 0, nullptr};
   const std::int32_t width = surface.width, height = surface.height;
   if (surface.pixels == nullptr || width <= 0 || height <= 0 ||
       std::size_t(width) * std::size_t(height) * 3 > sizeof dumpPixels) {
@@ -220,13 +219,13 @@ void RunScriptItem(const ScriptItem& item) {
       host.seed = item.value;
       break;
     case Kind::DumpState:
-      WriteGameState("state");
+      WriteState("state");
       break;
     case Kind::DumpWindow:
-      DumpSurface(snake::WindowPicture(), item.file);
+      DumpPicture(Dump::Window, item.file);
       break;
     case Kind::DumpBackBuffer:
-      DumpSurface(snake::BackBuffer(), item.file);
+      DumpPicture(Dump::BackBuffer, item.file);
       break;
   }
 }
@@ -235,7 +234,7 @@ void RunScriptItem(const ScriptItem& item) {
 
 namespace virtualhost {
 
-int RunScript(std::istream& in, std::string* error) {
+int RunScript(std::istream& in, void (*program)(), std::string* error) {
   detail::Script script;
   std::string problem;
   if (!detail::ParseScript(in, script, problem)) {
@@ -255,12 +254,9 @@ int RunScript(std::istream& in, std::string* error) {
   detail::host.inputs.reserve(inputs + 256);
   detail::host.script = &script;
 
-  snake::ResetProgramState();
-  snake::ResetFrameState();
-  snake::ResetMusicRecords();
   std::uint32_t code = 0;
   try {
-    snake::RunProgram();
+    program();
   } catch (const ProgramEnded& ended) {
     code = ended.code;
   }

@@ -1,10 +1,11 @@
 // The trace: JSON lines formatted into one fixed buffer, so tracing never allocates.
 #include <cstdio>
 
-#include "game/game.h"
 #include "platform/virtual/host_state.h"
 
-namespace virtualhost::detail {
+namespace virtualhost {
+
+using detail::host;
 
 namespace {
 // Long enough for a state line (about 2,300 characters) and any escaped text the game shows.
@@ -97,40 +98,15 @@ void TraceLine::Emit() {
   }
 }
 
-void WriteGameState(const char* event) {
-  const snake::GameState& s = snake::gameState;
-  TraceLine line(event);
-  line.Number("paused", s.paused)
-      .Number("startTick", s.startTick)
-      .Number("musicOn", s.musicOn)
-      .Number("endReason", s.endReason)
-      .Number("speedLevel", s.speedLevel)
-      .Number("halted", s.halted)
-      .Number("oldAppleOn", s.oldAppleOn)
-      .Number("mazeOn", s.mazeOn)
-      .Number("score", s.score)
-      .Number("bestScore", s.bestScore)
-      .Number("growth", s.growth)
-      .Number("shrink", s.shrink)
-      .Signed("dirX", s.dirX)
-      .Signed("dirY", s.dirY)
-      .Signed("tailX", s.tailX)
-      .Signed("tailY", s.tailY)
-      .Signed("headX", s.headX)
-      .Signed("headY", s.headY)
-      .Number("minutes", s.minutes)
-      .Number("seconds", s.seconds)
-      .Number("measuredRate", s.measuredRate)
-      .Number("targetRate", s.targetRate)
-      .Number("randomSeed", snake::randomSeed);
-  line.Key("board");
-  line.Put('"');
-  for (const std::uint8_t cell : snake::board.cells) {
-    line.Put(HexDigits[cell >> 4]);
-    line.Put(HexDigits[cell & 15]);
+TraceLine& TraceLine::Hex(const char* key, const std::uint8_t* bytes, std::size_t count) {
+  Key(key);
+  Put('"');
+  for (std::size_t i = 0; i < count; ++i) {
+    Put(HexDigits[bytes[i] >> 4]);
+    Put(HexDigits[bytes[i] & 15]);
   }
-  line.Put('"');
-  line.Emit();
+  Put('"');
+  return *this;
 }
 
-}  // namespace virtualhost::detail
+}  // namespace virtualhost

@@ -9,14 +9,19 @@
 //   invalidations, then a timer that is due. A timer keeps its grid: periods missed while
 //   the thread was held are skipped, not made up.
 // - A message box stays open for the box delay, dispatching only paints and timers, and is
-//   then closed with OK; the start-up dialog gets its button pressed at once.
+//   then closed with OK; the start-up dialog gets its push button pressed at once.
 // - A picture or MIDI file exists when it is found under the working directory ("res\x" is
 //   res/x); MIDI devices are numbered from 1 as they open, 0 for a missing file.
+// The host knows nothing of the game: what reads the game's state (the state and tick lines,
+// the picture dumps) is an Observer that the program running on it registers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace virtualhost {
 
@@ -35,6 +40,16 @@ struct ProgramEnded {
   std::uint32_t code;
 };
 
+enum class Dump : std::uint8_t { Window, BackBuffer };
+
+// The program's own state, as the trace and the dumps show it.
+struct Observer {
+  bool (*tickWillRun)() = nullptr;  // before a timer fires: will it get past halted?
+  void (*writeState)(const char* event) = nullptr;  // one "state" or "tick" line
+  platform::Picture (*picture)(Dump which) = nullptr;
+};
+void Observe(const Observer& observer);
+
 // Puts the host back to its start: time 0, no window, no timer, no input, an empty trace.
 void Reset(const Config& config = {});
 
@@ -51,9 +66,29 @@ void QueueCommand(std::uint32_t id);
 void Advance(std::uint32_t milliseconds);
 std::uint64_t NowMicroseconds();
 
-// Parses a whole script, then runs the program on it from a fresh host and a fresh core.
-// Returns the exit code: the program's own, 0 at the end of the script, 2 for a bad
-// script (the message, naming the line, goes to *error, or to standard error).
-int RunScript(std::istream& script, std::string* error = nullptr);
+// Parses a whole script, then runs `program` on it from a fresh host. `program` starts the
+// program from its own start and runs it until it ends the process (or the script ends).
+// Returns the exit code: the program's own, 0 at the end of the script, 2 for a bad script
+// (the message, naming the line, goes to *error, or to standard error).
+int RunScript(std::istream& script, void (*program)(), std::string* error = nullptr);
+
+// One JSON object on one line of the trace, built in a fixed buffer so that tracing never
+// allocates: {"t":...,"event":"...",...}.
+class TraceLine {
+ public:
+  explicit TraceLine(const char* event);
+  TraceLine& Text(const char* key, const char* value);
+  TraceLine& Number(const char* key, std::uint64_t value);
+  TraceLine& Signed(const char* key, std::int64_t value);
+  TraceLine& Flag(const char* key, bool value);
+  TraceLine& Hex(const char* key, const std::uint8_t* bytes, std::size_t count);  // 2 digits a byte
+  void Emit();
+
+ private:
+  void Put(char c);
+  void Put(const char* text);
+  void Key(const char* key);
+  void Digits(std::uint64_t value);
+};
 
 }  // namespace virtualhost

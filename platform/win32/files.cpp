@@ -52,4 +52,11 @@ const char* LastFileError() {
   return lastErrorText;
 }
 
+// A program without a console: the line goes to the debugger's output, and never to a
+// dialog, since the game shows none for it.
+void ReportProblem(const char* line) {
+  OutputDebugStringA(line);
+  OutputDebugStringA("\n");
+}
+
 }  // namespace platform

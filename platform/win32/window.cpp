@@ -1,9 +1,5 @@
 // Start-up, the message loop, the main window and its picture, the game timer, the menu
 // and the dialogs, through the real user32 and gdi32 calls.
-#include "window/window.h"
-
-#include "draw/dialog.h"
-#include "draw/draw.h"
 #include "platform/win32/handles.h"
 
 // windows.h maps LoadMenu to LoadMenuA; the port's own LoadMenu is meant here.
@@ -32,8 +28,8 @@ void CALLBACK TimerTrampoline(HWND window, UINT message, UINT_PTR id, DWORD time
 }
 
 // One DIB copy of a rectangle of the window picture to the same place of the window.
-void CopyPicture(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
-  const snake::Surface& picture = snake::WindowPicture();
+void CopyPicture(HDC dc, const Picture& picture, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height) {
   if (x < 0) {
     width += x;
     x = 0;
@@ -61,11 +57,11 @@ void CopyPicture(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std
 
 // Outside a paint, through a window drawing context of its own. The game busy-waits a
 // second after some of these, so the copy is flushed before this returns.
-void PresentNow(Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
-                std::int32_t height) {
+void PresentNow(Handle window, const Picture& picture, std::int32_t x, std::int32_t y,
+                std::int32_t width, std::int32_t height) {
   const HWND native = Native<HWND>(window);
   const HDC dc = GetDC(native);
-  CopyPicture(dc, x, y, width, height);
+  CopyPicture(dc, picture, x, y, width, height);
   ReleaseDC(native, dc);
   GdiFlush();
 }
@@ -142,23 +138,23 @@ std::intptr_t DefaultWindowProc(Handle window, std::uint32_t message, std::uintp
 
 void InvalidateWindow(Handle window) { InvalidateRect(Native<HWND>(window), nullptr, TRUE); }
 
-void PaintWindowPicture(Handle window) {
+void PaintWindowPicture(Handle window, const Picture& picture) {
   const HWND native = Native<HWND>(window);
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(native, &paint);
   // The whole picture, whatever was uncovered; the system clips it to the client area.
-  CopyPicture(dc, 0, 0, snake::BackBufferWidth, snake::BackBufferHeight);
+  CopyPicture(dc, picture, 0, 0, picture.width, picture.height);
   EndPaint(native, &paint);
 }
 
-void PresentWindowPicture(Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
-                          std::int32_t height) {
-  PresentNow(window, x, y, width, height);
+void PresentWindowPicture(Handle window, const Picture& picture, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height) {
+  PresentNow(window, picture, x, y, width, height);
 }
 
-void PresentOverlay(Handle window, Overlay, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height) {
-  PresentNow(window, x, y, width, height);
+void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t x, std::int32_t y,
+                    std::int32_t width, std::int32_t height) {
+  PresentNow(window, picture, x, y, width, height);
 }
 
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
@@ -170,7 +166,7 @@ void KillTimer(Handle window, std::uintptr_t id) { ::KillTimer(Native<HWND>(wind
 
 // Menu 100 of the resources; the core's menu data is the same template (a unit test
 // compares them).
-Handle LoadMenu(Handle instance, std::uint16_t resourceId, const snake::MenuItem*, std::size_t) {
+Handle LoadMenu(Handle instance, std::uint16_t resourceId, const MenuItem*, std::size_t) {
   return ToHandle(LoadMenuA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(resourceId)));
 }
 
@@ -179,7 +175,7 @@ void CheckMenuItem(Handle menu, std::uint32_t id, bool checked) {
 }
 
 // Dialog 37 of the resources; the core's dialog data is the same template.
-void RunDialog(Handle instance, const snake::DialogTemplate& dialog, DialogProc proc) {
+void RunDialog(Handle instance, const DialogTemplate& dialog, DialogProc proc) {
   dialogProc = proc;
   DialogBoxParamA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
                   DialogTrampoline, 0);

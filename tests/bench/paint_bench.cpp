@@ -19,8 +19,8 @@ void CreateWindowOnce() {
   created = true;
   virtualhost::Reset({});
   virtualhost::CaptureTrace(true);
-  snake::ResetProgramState();
-  snake::MainWindowProc(1, snake::message::Create, 0, 0);
+  snake::ResetProgram();
+  snake::MainWindowProc(1, platform::message::Create, 0, 0);
   for (int i = 0; i < snake::BoardCells; ++i)
     snake::board.cells[i] = static_cast<std::uint8_t>(i % 16);
   if (snake::TileCount() == 0)
@@ -30,7 +30,7 @@ void CreateWindowOnce() {
 void BM_Paint(benchmark::State& state) {
   CreateWindowOnce();
   for (auto _ : state) {
-    snake::MainWindowProc(1, snake::message::Paint, 0, 0);
+    snake::MainWindowProc(1, platform::message::Paint, 0, 0);
     benchmark::DoNotOptimize(snake::WindowPicture().pixels[1000]);
   }
 }

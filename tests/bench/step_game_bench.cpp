@@ -1,6 +1,7 @@
 // One tick of a long snake that follows a path through every cell of the board.
 #include <benchmark/benchmark.h>
 
+#include "frame/frame.h"
 #include "game/game.h"
 #include "platform/virtual/virtual_host.h"
 #include "window/window.h"
@@ -26,14 +27,14 @@ void SteerAlongCycle() {
 
 // A snake of this many cells laid along the path, running, with items dropped as usual.
 void LayLongSnake(std::int64_t length) {
-  snake::ResetProgramState();
+  snake::ResetProgram();
   snake::gameState.bestScore = 0xFFFFFFFFu;  // no score file is written when a game ends
-  snake::ResetBoard(1);
+  snake::ResetBoard();
   snake::gameState.growth = static_cast<std::uint32_t>(length - 1);
   snake::gameState.halted = 0;
   for (std::int64_t i = 1; i < length; ++i) {
     SteerAlongCycle();
-    snake::StepGame(1, snake::message::Timer, snake::GameTimerId, 0);
+    snake::StepGame(1, platform::message::Timer, snake::GameTimerId, 0);
   }
   snake::gameState.growth = 0;
   snake::gameState.oldAppleOn = ~0u;  // from now on the snake sheds as well as grows
@@ -48,7 +49,7 @@ void BM_StepGameLongSnake(benchmark::State& state) {
   std::int64_t restarts = 0;
   for (auto _ : state) {
     SteerAlongCycle();
-    snake::StepGame(1, snake::message::Timer, snake::GameTimerId, 0);
+    snake::StepGame(1, platform::message::Timer, snake::GameTimerId, 0);
     if (snake::gameState.halted != 0) {  // grown into its own tail: start again
       state.PauseTiming();
       LayLongSnake(state.range(0));

@@ -85,13 +85,13 @@ TEST(DialogUnits, ConvertAsTheDialogFontDoes) {
 TEST(Keys, TheGameKnowsThemByTheirVirtualKeyCodes) {
   struct Case {
     std::uint32_t symbol, code;
-  } cases[] = {{0xff51, snake::key::Left},
-               {0xff52, snake::key::Up},
-               {0xff53, snake::key::Right},
-               {0xff54, snake::key::Down},
-               {0xff96, snake::key::Left},
-               {0xff99, snake::key::Down},
-               {0xff1b, snake::key::Escape},
+  } cases[] = {{0xff51, platform::key::Left},
+               {0xff52, platform::key::Up},
+               {0xff53, platform::key::Right},
+               {0xff54, platform::key::Down},
+               {0xff96, platform::key::Left},
+               {0xff99, platform::key::Down},
+               {0xff1b, platform::key::Escape},
                {0xff0d, 13},
                {'a', 'A'},
                {'Z', 'Z'},
@@ -147,9 +147,9 @@ TEST(MenuLayout, TheGamesMenuInColumnsAsItsBreaksAsk) {
 }
 
 TEST(MenuLayout, EndMarksCloseNestedLevelsAndStopTheTemplate) {
-  using snake::MenuEnd;
-  using snake::MenuPopup;
-  const snake::MenuItem items[] = {
+  using platform::MenuEnd;
+  using platform::MenuPopup;
+  const platform::MenuItem items[] = {
       {MenuPopup, 0, "&A"},
       {0, 1, "one"},
       {MenuPopup | MenuEnd, 0, "&Inner"},  // the last item of A, and a popup of its own

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/snake-headless/session.h"
 #include "game_fixture.h"
 #include "window_fixture.h"
 
@@ -90,9 +91,9 @@ TEST(Allocation, TheCounterSeesAnAllocation) {
 }
 
 std::uintptr_t KeyFor(Direction d) {
-  if (d.dx == 1) return snake::key::Right;
-  if (d.dx == -1) return snake::key::Left;
-  return d.dy == 1 ? snake::key::Down : snake::key::Up;
+  if (d.dx == 1) return platform::key::Right;
+  if (d.dx == -1) return platform::key::Left;
+  return d.dy == 1 ? platform::key::Down : platform::key::Up;
 }
 
 class Play : public testwindow::GameWindow {
@@ -174,7 +175,7 @@ class Commands : public testwindow::GameWindow {
       for (int i = 0; i < 20; ++i) snake::IdlePass();
       Paint();
     }
-    Key(snake::key::Up);
+    Key(platform::key::Up);
     Tick();  // off the top: the end sound, a new best stored, the report
   }
 };
@@ -195,7 +196,7 @@ long SessionAllocations(std::uint32_t minutes) {
   std::istringstream in(script);
   allocations = 0;
   counting = true;
-  const int code = virtualhost::RunScript(in);
+  const int code = headless::RunSession(in);
   counting = false;
   EXPECT_EQ(code, 0);
   return allocations;

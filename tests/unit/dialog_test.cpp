@@ -1,5 +1,5 @@
 // The start-up dialog: only its button ends it, and it loads the window's icon.
-#include "draw/dialog.h"
+#include "window/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,11 @@ TEST(StartupDialog, OnlyTheButtonsOwnClickEndsIt) {
                {0, false}};
   for (const auto& c : cases) {
     virtualhost::Reset({});
-    EXPECT_EQ(snake::StartupDialogProc(Dialog, snake::message::Command, c.wParam, 0), 1)
+    EXPECT_EQ(snake::StartupDialogProc(Dialog, platform::message::Command, c.wParam, 0), 1)
         << c.wParam;
     EXPECT_EQ(virtualhost::detail::host.dialogEnded, c.ends) << "wParam " << c.wParam;
   }
-  EXPECT_EQ(snake::StartupDialogProc(Dialog, snake::message::KeyDown, 27, 0), 0)
+  EXPECT_EQ(snake::StartupDialogProc(Dialog, platform::message::KeyDown, 27, 0), 0)
       << "others go to the default";
 }
 
@@ -36,14 +36,14 @@ TEST(StartupDialog, InitialisingLoadsTheIconIntoTheWindowClass) {
     testfiles::WorkingFolder folder;
     if (withIcon) testfiles::WriteBytes("res/france.ico", {0, 0, 1, 0});
     virtualhost::Reset({});
-    snake::ResetFrameState();
-    EXPECT_EQ(snake::StartupDialogProc(Dialog, snake::message::InitDialog, 0, 0), 1);
+    snake::ResetProgram();
+    EXPECT_EQ(snake::StartupDialogProc(Dialog, platform::message::InitDialog, 0, 0), 1);
     EXPECT_EQ(snake::MainWindowClass.icon != 0, withIcon);
   }
 }
 
 TEST(StartupDialog, TemplateHoldsTheButtonTheFrameAndTheAddressLine) {
-  const snake::DialogTemplate& d = snake::StartupDialog;
+  const platform::DialogTemplate& d = snake::StartupDialog;
   EXPECT_EQ(d.resourceId, 37);
   EXPECT_EQ(d.language, 0x040A);
   EXPECT_EQ(d.style, 0x90C008C0u);

@@ -13,8 +13,7 @@ class Frame : public ::testing::Test {
   void SetUp() override {
     virtualhost::Reset({.clock = 5000000});
     virtualhost::CaptureTrace(true);
-    snake::ResetProgramState();
-    snake::ResetFrameState();
+    snake::ResetProgram();
   }
   static double Milliseconds() {
     return static_cast<double>(virtualhost::NowMicroseconds()) / 1000.0;
@@ -77,7 +76,7 @@ TEST_F(Frame, RateMeterShowsTheLoopsRateAndZeroAfterAHoldOverTheFixedPointRange)
 
 TEST_F(Frame, RateMeterTheWrapOfTheTickCountChangesNothing) {
   virtualhost::Reset({.clock = 0xFFFFFF00u});
-  snake::ResetFrameState();
+  snake::ResetProgram();
   double clock = 0;
   snake::MeasureRate();
   PassAt(75, 400, clock);  // crosses the wrap after 256 ms

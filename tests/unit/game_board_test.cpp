@@ -38,7 +38,7 @@ TEST_F(NewBoard, ResetClearsTheBoardKeepingOnlyTheMazesWalls) {
     expected.dirY = 0;
     expected.tailX = expected.tailY = expected.headX = expected.headY = 0;
 
-    snake::ResetBoard(gametest::Window);
+    snake::ResetBoard();
 
     EXPECT_EQ(std::memcmp(&gameState, &expected, sizeof expected), 0);
     EXPECT_EQ(board.cells[0], snake::HeadRight);
@@ -63,10 +63,10 @@ TEST_F(NewBoard, ARunAtTheLastCellsStopsAtTheBoardsEnd) {
   // From this seed no draw lays a run until the one at cell 894, which draws 4.
   constexpr std::uint32_t Seed = 1522500437u;
   gameState.mazeOn = ~0u;
-  snake::ResetBoard(gametest::Window);
+  snake::ResetBoard();
   const snake::GameState before = gameState;
   snake::randomSeed = Seed;
-  snake::BuildMaze(gametest::Window);
+  snake::BuildMaze();
   EXPECT_EQ(Walls(), (std::set<int>{894, 895}));
   EXPECT_EQ(std::memcmp(&gameState, &before, sizeof before), 0);
   EXPECT_EQ(snake::randomSeed, gametest::SeedAfter(Seed, 895)) << "one draw for each cell visited";
@@ -79,7 +79,7 @@ TEST_F(NewBoard, MazesKeepTheFirstCellsFreeAndNeverJoinTwoRuns) {
     std::memset(board.cells, 0, sizeof board.cells);
     gameState.mazeOn = ~0u;
     snake::randomSeed = 1000003u * static_cast<std::uint32_t>(m);
-    snake::BuildMaze(gametest::Window);
+    snake::BuildMaze();
     int run = 0;
     for (int i = 0; i < snake::BoardCells; ++i) {
       if (board.cells[i] == snake::Wall) {
@@ -100,7 +100,7 @@ TEST_F(NewBoard, MazesKeepTheFirstCellsFreeAndNeverJoinTwoRuns) {
 TEST_F(NewBoard, WithTheMazeOffBuildingLaysNothingAndDrawsNothing) {
   board.cells[100] = 9;
   const auto cells = gametest::BoardSnapshot();
-  snake::BuildMaze(gametest::Window);
+  snake::BuildMaze();
   EXPECT_EQ(gametest::BoardSnapshot(), cells);
   EXPECT_EQ(snake::randomSeed, snake::InitialRandomSeed);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame.h"
 #include "game/game.h"
 #include "platform/virtual/virtual_host.h"
 #include "records/records.h"
@@ -169,13 +170,13 @@ class Game : public ::testing::Test {
     config.boxDelay = 0;
     virtualhost::Reset(config);
     virtualhost::CaptureTrace(true);
-    snake::ResetProgramState();
+    snake::ResetProgram();
     std::memset(snake::board.cells, 0, sizeof snake::board.cells);
     snake::gameState.bestScore = 0xFFFFFFFFu;  // no score beats it: no file is written
     snake::gameState.paused = 0;
   }
 
-  static void Tick() { snake::StepGame(Window, snake::message::Timer, snake::GameTimerId, 0); }
+  static void Tick() { snake::StepGame(Window, platform::message::Timer, snake::GameTimerId, 0); }
 
   testfiles::WorkingFolder folder;
 };

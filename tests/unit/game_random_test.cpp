@@ -53,7 +53,7 @@ TEST_F(RandomSource, SeedingTakesTheLowHalfOfTheCounter) {
     virtualhost::Config config;
     config.counter = highs[i] | 0x12345678u;
     virtualhost::Reset(config);
-    snake::SeedRandom();
+    snake::SeedRandom(snake::ReadSeed());
     seeds[i] = randomSeed;
   }
   EXPECT_EQ(seeds[0], seeds[1]);

@@ -127,7 +127,7 @@ TEST_F(GameTick, TheHeadBitesTheTailThoughTheTailWouldHaveMovedOn) {
 }
 
 TEST_F(GameTick, GrowingAndSheddingTickByTick) {
-  snake::ResetBoard(Window);
+  snake::ResetBoard();
   gameState.halted = 0;
   At({3, 0}) = 9;   // five cells more
   At({8, 0}) = 14;  // shed half the score
@@ -274,7 +274,7 @@ TEST_F(GameTick, AResumedGameWithTheHeadInAWallGoesOnThroughIt) {
 // shedding (the snake follows a path through every cell, so it eats every item dropped).
 TEST_F(GameTick, AtTheSlowSpeedTheScoreIsTheSnakesLength) {
   gameState.oldAppleOn = ~0u;
-  snake::ResetBoard(Window);
+  snake::ResetBoard();
   gameState.halted = 0;
   int ticksGrowing = 0, ticksShedding = 0, longest = 0;
   for (int tick = 0; tick < 3000; ++tick) {

@@ -22,7 +22,7 @@ class Report : public GameWindow {
   void EndWith(std::uint32_t score) {
     Command(snake::command::NewGame);
     gameState.score = score;
-    Key(snake::key::Up);
+    Key(platform::key::Up);
     virtualhost::ClearTrace();
     Tick();
   }

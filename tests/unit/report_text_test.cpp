@@ -57,7 +57,7 @@ TEST_F(ReportAfterGame, EachReportIsComposedAfresh) {
       {5, 0, 0, "< Snake outside >  Score:5    Time:  0 mn 0 s "},
   };
   for (const Case& c : cases) {
-    snake::ResetBoard(gametest::Window);
+    snake::ResetBoard();
     gameState.halted = 0;
     gametest::Steer(gametest::Up);
     gameState.score = c.score;

@@ -125,7 +125,7 @@ TEST_F(StatusStrip, SheddingScoreLeavesNoStaleDigit) {
 TEST_F(StatusStrip, ANewBestIsPatchedDrawnAndTheScoreDrawnAtItsOwnPlace) {
   Command(snake::command::NewGame);
   gameState.score = 1000;
-  Key(snake::key::Up);
+  Key(platform::key::Up);
   Tick();  // off the top edge: the report runs
   EXPECT_EQ(gameState.bestScore, 1000u);
   EXPECT_TRUE(ExpectedStrip()

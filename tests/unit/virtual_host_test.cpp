@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "draw/dialog.h"
+#include "apps/snake-headless/session.h"
 #include "draw/draw.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "test_files.h"
+#include "window/dialog.h"
 #include "window/window.h"
 
 namespace {
@@ -184,7 +185,7 @@ TEST_F(VirtualHost, CreatingTheWindowTracesItThenCallsTheCreateHandler) {
   ASSERT_NE(window, 0u);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].window, window);
-  EXPECT_EQ(received[0].message, snake::message::Create);
+  EXPECT_EQ(received[0].message, platform::message::Create);
   const std::string line =
       "{\"t\":0,\"event\":\"window\",\"class\":\"test class\",\"caption\":\"A \\\"caption\\\"\","
       "\"x\":253,\"y\":-7,\"width\":518,\"height\":515,\"style\":2429157376}\n";
@@ -201,7 +202,7 @@ TEST_F(VirtualHost, MessagesComeQuitInputPaintTimer) {
   virtualhost::QueueCommand(101);
   EXPECT_TRUE(platform::MessageWaiting());  // the input
   virtualhost::Advance(60);
-  using namespace snake::message;
+  using namespace platform::message;
   EXPECT_EQ(TakeAll(), (std::vector<std::uint32_t>{KeyDown, Command, Paint, Timer}));
   EXPECT_EQ(received[0].wParam, 37u);
   EXPECT_EQ(received[1].wParam, 101u);
@@ -240,7 +241,7 @@ TEST_F(VirtualHost, TheTimerKeepsItsGridWithoutBursts) {
   TakeAll();
   ASSERT_EQ(fired.size(), 1u);
   EXPECT_EQ(fired[0].id, 200u);
-  EXPECT_EQ(fired[0].message, snake::message::Timer);
+  EXPECT_EQ(fired[0].message, platform::message::Timer);
   EXPECT_EQ(fired[0].systemTime, 200u);
 
   // Held up for a second: one message, and the next on the old grid.
@@ -278,9 +279,9 @@ TEST_F(VirtualHost, PaintsAreCoalescedAndUpdateWindowPaintsAtOnce) {
   const platform::Handle window = CreateWindow();
   platform::UpdateMainWindow(window);
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].message, snake::message::Paint);
+  EXPECT_EQ(received[0].message, platform::message::Paint);
   for (int i = 0; i < 3; ++i) platform::InvalidateWindow(window);
-  EXPECT_EQ(TakeAll(), std::vector<std::uint32_t>{snake::message::Paint});
+  EXPECT_EQ(TakeAll(), std::vector<std::uint32_t>{platform::message::Paint});
 }
 
 TEST_F(VirtualHost, AMessageBoxDispatchesTimerAndPaintsButHoldsInput) {
@@ -296,7 +297,7 @@ TEST_F(VirtualHost, AMessageBoxDispatchesTimerAndPaintsButHoldsInput) {
 
   EXPECT_EQ(virtualhost::NowMicroseconds() / 1000, 600u);  // closed after the box delay
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].message, snake::message::Paint);
+  EXPECT_EQ(received[0].message, platform::message::Paint);
   ASSERT_EQ(fired.size(), 3u);
   EXPECT_EQ(fired[0].systemTime, 200u);
   EXPECT_EQ(fired[1].systemTime, 400u);
@@ -305,7 +306,7 @@ TEST_F(VirtualHost, AMessageBoxDispatchesTimerAndPaintsButHoldsInput) {
             "{\"t\":100,\"event\":\"messagebox\",\"title\":\" Title\","
             "\"text\":\"a \\\"text\\\"\\\\\\u000a\\u00e9\",\"type\":64}");
   // The held key comes once the program takes messages again.
-  EXPECT_EQ(TakeAll(), std::vector<std::uint32_t>{snake::message::KeyDown});
+  EXPECT_EQ(TakeAll(), std::vector<std::uint32_t>{platform::message::KeyDown});
 }
 
 TEST_F(VirtualHost, TraceLinesOfTheCalls) {
@@ -314,8 +315,9 @@ TEST_F(VirtualHost, TraceLinesOfTheCalls) {
   platform::StopWave();
   platform::CheckMenuItem(9, 201, true);
   platform::CheckMenuItem(9, 202, false);
-  platform::PresentOverlay(1, platform::Overlay::Pause, 208, 150, 96, 58);
-  platform::PresentOverlay(1, platform::Overlay::Music, 208, 150, 96, 58);
+  const platform::Picture picture{0, 0, nullptr};
+  platform::PresentOverlay(1, picture, platform::Overlay::Pause, 208, 150, 96, 58);
+  platform::PresentOverlay(1, picture, platform::Overlay::Music, 208, 150, 96, 58);
   platform::SetTimer(1, 200, 135, RecordingTimer);
   platform::KillTimer(1, 200);
   platform::CloseMidi(0);
@@ -358,8 +360,8 @@ bool endOnInit = false;
 std::intptr_t TestDialogProc(platform::Handle dialog, std::uint32_t message, std::uintptr_t wParam,
                              std::intptr_t) {
   dialogMessages.push_back({message, wParam});
-  if ((endOnInit && message == snake::message::InitDialog) ||
-      (message == snake::message::Command && wParam == snake::ReadyButtonId)) {
+  if ((endOnInit && message == platform::message::InitDialog) ||
+      (message == platform::message::Command && wParam == snake::ReadyButtonId)) {
     platform::EndDialog(dialog, 0);
   }
   return 0;
@@ -368,13 +370,13 @@ std::intptr_t TestDialogProc(platform::Handle dialog, std::uint32_t message, std
 TEST_F(VirtualHost, TheDialogIsInitialisedAndEndedWithItsButton) {
   using Messages = std::vector<std::pair<std::uint32_t, std::uintptr_t>>;
   platform::RunDialog(0, snake::StartupDialog, TestDialogProc);
-  EXPECT_EQ(dialogMessages, (Messages{{snake::message::InitDialog, 0},
-                                      {snake::message::Command, snake::ReadyButtonId}}));
+  EXPECT_EQ(dialogMessages, (Messages{{platform::message::InitDialog, 0},
+                                      {platform::message::Command, snake::ReadyButtonId}}));
   dialogMessages.clear();
   endOnInit = true;
   platform::RunDialog(0, snake::StartupDialog, TestDialogProc);
   endOnInit = false;
-  EXPECT_EQ(dialogMessages, (Messages{{snake::message::InitDialog, 0}}));
+  EXPECT_EQ(dialogMessages, (Messages{{platform::message::InitDialog, 0}}));
 }
 
 TEST_F(VirtualHost, EndProcessTracesTheExitAndUnwinds) {
@@ -399,7 +401,7 @@ void WriteGamePictures() {
 
 std::string RunScriptText(const std::string& text, int& code) {
   std::istringstream script(text);
-  code = virtualhost::RunScript(script);
+  code = headless::RunSession(script);
   return virtualhost::Trace();
 }
 
@@ -447,7 +449,7 @@ TEST_F(VirtualHost, DumpsAreThePicturesOfTheirMoment) {
 TEST_F(VirtualHost, ABadScriptDoesNotRun) {
   std::istringstream script("wait 10\n\nkey sideways\n");
   std::string error;
-  EXPECT_EQ(virtualhost::RunScript(script, &error), 2);
+  EXPECT_EQ(headless::RunSession(script, &error), 2);
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
   EXPECT_EQ(virtualhost::Trace(), "");
 }

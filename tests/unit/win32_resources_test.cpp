@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/dialog.h"
+#include "window/dialog.h"
 #include "window/window.h"
 
 namespace {
@@ -329,7 +329,7 @@ TEST(Win32Resources, MenuMatchesTheCoresMenuTemplate) {
 
 TEST(Win32Resources, DialogMatchesTheCoresDialogTemplate) {
   const Resources resources = ReadResources();
-  const snake::DialogTemplate& core = snake::StartupDialog;
+  const platform::DialogTemplate& core = snake::StartupDialog;
   ASSERT_EQ(resources.dialogs.count(core.resourceId), 1u) << "no dialog 37 in snake.rc";
   const ParsedDialog& dialog = resources.dialogs.at(core.resourceId);
   EXPECT_EQ(dialog.language, core.language);
@@ -346,7 +346,7 @@ TEST(Win32Resources, DialogMatchesTheCoresDialogTemplate) {
   ASSERT_EQ(dialog.controls.size(), core.controlCount);
   for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
     const ParsedControl& control = dialog.controls[i];
-    const snake::DialogControl& expected = core.controls[i];
+    const platform::DialogControl& expected = core.controls[i];
     SCOPED_TRACE("control " + std::to_string(i) + " \"" + control.text + "\"");
     EXPECT_EQ(control.className, expected.className);
     EXPECT_EQ(control.style, expected.style);

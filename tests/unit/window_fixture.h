@@ -58,23 +58,21 @@ class GameWindow : public ::testing::Test {
     if (pictures) WriteTestPictures();
     virtualhost::Reset(config);
     virtualhost::CaptureTrace(true);
-    snake::ResetProgramState();
-    snake::ResetFrameState();
-    snake::ResetMusicRecords();
+    snake::ResetProgram();
     snake::mainMenu = 7;
     snake::mainWindowHandle = Window;
-    snake::MainWindowProc(Window, snake::message::Create, 0, 0);
+    snake::MainWindowProc(Window, platform::message::Create, 0, 0);
     virtualhost::ClearTrace();
   }
 
   static void Command(std::uint32_t id) {
-    snake::MainWindowProc(Window, snake::message::Command, id, 0);
+    snake::MainWindowProc(Window, platform::message::Command, id, 0);
   }
   static void Key(std::uintptr_t code) {
-    snake::MainWindowProc(Window, snake::message::KeyDown, code, 0);
+    snake::MainWindowProc(Window, platform::message::KeyDown, code, 0);
   }
-  static void Paint() { snake::MainWindowProc(Window, snake::message::Paint, 0, 0); }
-  static void Tick() { snake::StepGame(Window, snake::message::Timer, snake::GameTimerId, 0); }
+  static void Paint() { snake::MainWindowProc(Window, platform::message::Paint, 0, 0); }
+  static void Tick() { snake::StepGame(Window, platform::message::Timer, snake::GameTimerId, 0); }
 
   testfiles::WorkingFolder folder;
 };

@@ -38,7 +38,7 @@ class RunStates : public GameWindow {
     if (state == RunState::Paused) Command(command::Pause);
     if (state == RunState::Stopped) {
       Command(command::NewGame);
-      Key(snake::key::Up);
+      Key(platform::key::Up);
       Tick();  // off the top edge: the game ends and its report is closed
     }
     virtualhost::ClearTrace();
@@ -93,7 +93,7 @@ TEST_F(RunStates, EachCommandLeadsWhereTheTableSays) {
 }
 
 TEST_F(RunStates, TheFirstPauseStartsPlayOnTheStartBoardWithoutSeeding) {
-  Key(snake::key::Down);
+  Key(platform::key::Down);
   Command(command::Pause);
   EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":102,\"checked\":false}"});
   Tick();
@@ -154,7 +154,7 @@ TEST_F(GameWindow, CreationLeavesAHaltedBoardAndTheSlowTimer) {
   // Creation itself, traced from the start.
   virtualhost::Reset({});
   virtualhost::CaptureTrace(true);
-  snake::MainWindowProc(Window, snake::message::Create, 0, 0);
+  snake::MainWindowProc(Window, platform::message::Create, 0, 0);
   EXPECT_EQ(Lines("timer"), std::vector<std::string>{",\"op\":\"set\",\"id\":200,\"period\":200}"});
   EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":202,\"checked\":true}"});
   EXPECT_TRUE(std::filesystem::exists("res/snake.sna"))
@@ -165,10 +165,10 @@ TEST_F(GameWindow, ArrowKeysSetTheDirectionInEveryStateAndOtherKeysDoNothing) {
   const struct {
     std::uintptr_t key;
     std::int32_t dirX, dirY;
-  } cases[] = {{snake::key::Left, -1, 0},
-               {snake::key::Up, 0, -1},
-               {snake::key::Down, 0, 1},
-               {snake::key::Right, 1, 0},
+  } cases[] = {{platform::key::Left, -1, 0},
+               {platform::key::Up, 0, -1},
+               {platform::key::Down, 0, 1},
+               {platform::key::Right, 1, 0},
                {65, 1, 0},
                {13, 1, 0}};
   for (const auto& c : cases) {
@@ -279,8 +279,8 @@ TEST_F(GameWindow, MazeOnThenOffBuildsThenRemovesTheWalls) {
 // Exit, Escape and the close box all run the closing sequence and post the quit message.
 TEST_F(GameWindow, EveryWayOfClosingRunsTheClosingSequence) {
   const std::function<void()> ways[] = {
-      [] { Command(command::Exit); }, [] { Key(snake::key::Escape); },
-      [] { snake::MainWindowProc(Window, snake::message::Close, 0, 0); }};
+      [] { Command(command::Exit); }, [] { Key(platform::key::Escape); },
+      [] { snake::MainWindowProc(Window, platform::message::Close, 0, 0); }};
   for (const auto& close : ways) {
     Start();
     const std::uint64_t before = virtualhost::NowMicroseconds();

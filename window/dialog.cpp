@@ -1,15 +1,17 @@
-#include "draw/dialog.h"
+#include "window/dialog.h"
 
-#include "frame/frame.h"
 #include "window/window.h"
 
 namespace snake {
+
+namespace message = platform::message;
+namespace style = platform::style;
 
 const char* const GameCaption = " Duroz o.04 Remade in C++";
 
 namespace {
 
-constexpr DialogControl StartupControls[] = {
+constexpr platform::DialogControl StartupControls[] = {
     {"BUTTON", style::Child | style::Visible | style::PushButton, 81, 208, 88, 16, ReadyButtonId,
      "OK, Ready"},
     {"BUTTON", style::Child | style::Visible | style::GroupBox, 0, 2, 250, 228, 0xFFFF,
@@ -20,7 +22,7 @@ constexpr DialogControl StartupControls[] = {
 
 }  // namespace
 
-const DialogTemplate StartupDialog{
+const platform::DialogTemplate StartupDialog{
     StartupDialogId,
     DialogLanguage,
     style::Popup | style::Visible | style::Caption | style::ModalFrame | style::Center |

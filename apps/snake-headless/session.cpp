@@ -1,0 +1,70 @@
+#include "apps/snake-headless/session.h"
+
+#include "draw/draw.h"
+#include "frame/frame.h"
+#include "game/game.h"
+#include "platform/virtual/virtual_host.h"
+
+namespace headless {
+
+namespace {
+
+bool TickWillRun() { return snake::gameState.halted == 0; }
+
+// Every GameState field by its name, the random seed and the board as hex digits.
+void WriteGameState(const char* event) {
+  const snake::GameState& s = snake::gameState;
+  virtualhost::TraceLine(event)
+      .Number("paused", s.paused)
+      .Number("startTick", s.startTick)
+      .Number("musicOn", s.musicOn)
+      .Number("endReason", s.endReason)
+      .Number("speedLevel", s.speedLevel)
+      .Number("halted", s.halted)
+      .Number("oldAppleOn", s.oldAppleOn)
+      .Number("mazeOn", s.mazeOn)
+      .Number("score", s.score)
+      .Number("bestScore", s.bestScore)
+      .Number("growth", s.growth)
+      .Number("shrink", s.shrink)
+      .Signed("dirX", s.dirX)
+      .Signed("dirY", s.dirY)
+      .Signed("tailX", s.tailX)
+      .Signed("tailY", s.tailY)
+      .Signed("headX", s.headX)
+      .Signed("headY", s.headY)
+      .Number("minutes", s.minutes)
+      .Number("seconds", s.seconds)
+      .Number("measuredRate", s.measuredRate)
+      .Number("targetRate", s.targetRate)
+      .Number("randomSeed", snake::randomSeed)
+      .Hex("board", snake::board.cells, sizeof snake::board.cells)
+      .Emit();
+}
+
+platform::Picture Picture(virtualhost::Dump which) {
+  return snake::ViewOf(which == virtualhost::Dump::Window ? snake::WindowPicture()
+                                                          : snake::BackBuffer());
+}
+
+void RunGame() {
+  snake::ResetProgram();
+  snake::RunProgram();
+}
+
+}  // namespace
+
+void ObserveGame() {
+  virtualhost::Observer observer;
+  observer.tickWillRun = TickWillRun;
+  observer.writeState = WriteGameState;
+  observer.picture = Picture;
+  virtualhost::Observe(observer);
+}
+
+int RunSession(std::istream& script, std::string* error) {
+  ObserveGame();
+  return virtualhost::RunScript(script, RunGame, error);
+}
+
+}  // namespace headless
