@@ -7,7 +7,7 @@ import argparse
 import os
 import sys
 
-from . import preview
+from . import layout, preview, strip
 from .canvas import Canvas
 from .formats import bmp8, ico, wav_bytes
 from .music import Song
@@ -25,7 +25,19 @@ def build_pictures():
     pics = {}
     for name in ("sys.txt", "dial.txt", "icon.txt"):
         pics.update(Canvas(palette, font, tiles, sprites).run(os.path.join(ART, name)))
+    check_sheet(pics["sys"])
     return palette, font, tiles, pics
+
+
+def check_sheet(sheet):
+    """Every piece the game copies from res/sys.bmp lies inside it: a 'size' in sys.txt
+    too small for draw/strip_layout.h is a mistake in the source, said here by name."""
+    pieces = dict(layout.PIECES)
+    pieces["the digits"] = strip.DIGITS
+    for name, (x, y, w, h) in pieces.items():
+        if x < 0 or y < 0 or x + w > sheet.w or y + h > sheet.h:
+            raise SourceError("sys.txt: the picture (%d x %d) does not hold %s at (%d, %d, %d x %d)" %
+                              (sheet.w, sheet.h, name, x, y, w, h))
 
 
 def game_files(palette, tiles, pics):

@@ -4,12 +4,10 @@ Each command is one line, a word and its arguments (sys.txt's header lists them)
 cmd_ method below is one command. The commands that name a piece or a field of the
 strip take its place from draw/strip_layout.h, so the art never repeats those numbers.
 """
-from . import layout
+from . import layout, strip
 from .masks import bold, dilate, pad, scale2x, scale3x, upscale
 from .pixels import DIGIT_W, GROUND, TILE, Image
 from .sources import SourceError, read_lines, split_words
-
-DIGITS_AT = layout.value("DigitSheetX"), layout.value("DigitSheetY")
 
 
 class Canvas:
@@ -18,7 +16,8 @@ class Canvas:
     def __init__(self, palette, font, tiles, sprites):
         self.pal, self.font, self.tiles, self.sprites = palette, font, tiles, sprites
         self.img = None
-        self.ox = self.oy = 0  # where coordinates count from
+        self.piece = None  # the piece named by the last 'piece' command
+        self.ox = self.oy = 0  # its top left corner: where coordinates count from
         self.outputs = {}
 
     def c(self, ch):
@@ -57,7 +56,7 @@ class Canvas:
     # size W H COLOUR: a new picture
     def cmd_size(self, w, h, c):
         self.img = Image(int(w), int(h), self.c(c))
-        self.ox, self.oy = 0, 0
+        self.piece, self.ox, self.oy = None, 0, 0
 
     # keep NAME [X Y W H]: the picture, or that part of it, is the output NAME
     def cmd_keep(self, name, *box):
@@ -68,6 +67,27 @@ class Canvas:
             self.outputs[name] = self.img.crop(x, y, int(box[2]), int(box[3]))
         else:
             raise ValueError("keep wants a name and, for a part, X Y W H")
+
+    # piece NAME: what follows is drawn in that piece of draw/strip_layout.h,
+    # its coordinates counted from the piece's top left corner
+    def cmd_piece(self, name):
+        if name not in layout.PIECES:
+            raise ValueError("no piece '%s' in draw/strip_layout.h" % name)
+        self.piece = layout.piece(name)
+        self.ox, self.oy = self.piece[:2]
+
+    # panel C A B [A B ...]: the whole piece in colour C, then one-pixel rings
+    # from its edge inwards, A on the top and left, B on the bottom and right
+    def cmd_panel(self, c, *rings):
+        if self.piece is None:
+            raise ValueError("panel wants a 'piece' before it")
+        if len(rings) % 2:
+            raise ValueError("the rings want two colours each")
+        _, _, w, h = self.piece
+        self.cmd_fill(0, 0, w, h, c)
+        for k in range(0, len(rings), 2):
+            n = k // 2
+            self.cmd_frame(n, n, w - 2 * n, h - 2 * n, rings[k], rings[k + 1])
 
     def cmd_fill(self, x, y, w, h, c):
         x, y = self.at(x, y)
@@ -84,6 +104,11 @@ class Canvas:
         x0, y0 = self.at(x0, y0)
         x1, y1 = self.at(x1, y1)
         self.sunken(x0, x1, y0, y1)
+
+    # field NAME: the well of a number field of the strip (score, rate, best,
+    # time, blank) where draw/strip_layout.h puts it; strip.py says how
+    def cmd_field(self, name):
+        self.sunken(*strip.field_box(name))
 
     def ring(self, x, y, w, h, tl, br):
         self.img.fill(x, y, w, 1, self.c(tl))
@@ -142,8 +167,8 @@ class Canvas:
 
     # digits: the display digits 0 to 9 side by side, where the game copies
     # them from (DigitSheetX, DigitSheetY), DigitWidth pixels apart
-    def cmd_digits(self, x=None, y=None):
-        x, y = DIGITS_AT if x is None else (int(x), int(y))
+    def cmd_digits(self):
+        x, y = strip.DIGITS[:2]
         for d in range(10):
             self.img.blit(self.font.digits[d], x + DIGIT_W * d, y)
 
