@@ -17,9 +17,12 @@
 #include "platform/virtual/virtual_host.h"
 #include "records/records.h"
 #include "test_files.h"
+#include "trace_reader.h"
 #include "window/window.h"
 
 namespace gametest {
+
+using tracetest::Count;
 
 constexpr platform::Handle Window = 1;
 
@@ -139,17 +142,6 @@ inline std::uint32_t SeedAfter(std::uint32_t seed, int n) {
   snake::randomSeed = seed;
   for (int i = 0; i < n; ++i) snake::NextRandom(1);
   return snake::randomSeed;
-}
-
-// How many times the trace names this event.
-inline int TraceCount(const std::string& event) {
-  const std::string tag = "\"event\":\"" + event + "\"";
-  int count = 0;
-  for (std::size_t at = virtualhost::Trace().find(tag); at != std::string::npos;
-       at = virtualhost::Trace().find(tag, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // The end reason named at the start of the last report, 0 when it names none.

@@ -38,7 +38,7 @@ TEST_F(GameTick, EveryCellCodeEitherLetsTheHeadInOrEndsTheGame) {
     Tick();
     const bool eats = code == 0 || (code >= 9 && code <= 14);
     EXPECT_EQ(gameState.halted, eats ? 0u : 1u);
-    EXPECT_EQ(TraceCount("messagebox"), eats ? 0 : 1);
+    EXPECT_EQ(Count("messagebox"), eats ? 0 : 1);
     if (!eats) {
       EXPECT_EQ(ReportedReason(), code == 15 ? snake::InWall : snake::Bitten);
       EXPECT_EQ(At({3, 2}), code) << "the cell that was hit keeps its code";
@@ -87,7 +87,7 @@ TEST_F(GameTick, AnEndedGameLeavesTheBoardAsTheLastMoveLeftIt) {
     Tick();
 
     EXPECT_EQ(ReportedReason(), c.reason);
-    EXPECT_EQ(TraceCount("messagebox"), 1);
+    EXPECT_EQ(Count("messagebox"), 1);
     EXPECT_EQ(gameState.endReason, 0u) << "the report has been composed";
     EXPECT_EQ(gameState.halted, 1u);
     EXPECT_EQ((Cell{gameState.headX, gameState.headY}), c.failed);
@@ -157,7 +157,7 @@ TEST_F(GameTick, GrowingAndSheddingTickByTick) {
     EXPECT_EQ(Length(), step.length);
     EXPECT_EQ(Now(), step.counters);
   }
-  EXPECT_EQ(TraceCount("sound"), 1) << "one pop for the apple, none for the old apple";
+  EXPECT_EQ(Count("sound"), 1) << "one pop for the apple, none for the old apple";
 }
 
 TEST_F(GameTick, EachApplesGrowthAndScoreAtEachSpeed) {
@@ -171,7 +171,7 @@ TEST_F(GameTick, EachApplesGrowthAndScoreAtEachSpeed) {
       At({6, 4}) = code;
       Tick();
       const bool apple = code != 14;
-      EXPECT_EQ(TraceCount("sound"), apple ? 1 : 0);
+      EXPECT_EQ(Count("sound"), apple ? 1 : 0);
       // An apple's growth starts in the tick it is eaten; an old apple's shedding too.
       EXPECT_EQ(Now(), (apple ? Counters{20 + speed + 1, code - 5u, 0} : Counters{19, 0, 9}));
       EXPECT_EQ(Length(), apple ? 3 : 1);
@@ -249,9 +249,9 @@ TEST_F(GameTick, AResumedGameWithTheHeadOffTheBoardEndsAgainWithoutWriting) {
     Tick();
     EXPECT_EQ(BoardSnapshot(), cells);
     EXPECT_EQ(std::memcmp(&gameState, &expected, sizeof expected), 0);
-    EXPECT_EQ(TraceCount("messagebox"), 2);
+    EXPECT_EQ(Count("messagebox"), 2);
     EXPECT_EQ(ReportedReason(), snake::Outside);
-    EXPECT_EQ(TraceCount("sound"), 2) << "an end sound for each end";
+    EXPECT_EQ(Count("sound"), 2) << "an end sound for each end";
   }
 }
 

@@ -33,13 +33,12 @@ TEST_F(Report, ANewBestIsStoredAndTheBoxNamesReasonScoreAndTime) {
   EndWith(5);
   EXPECT_EQ(gameState.bestScore, 5u);
   EXPECT_EQ(ScoreFileBytes(), (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}));
-  const std::vector<std::string> sounds = Lines("sound");
-  ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_EQ(sounds[0], ",\"op\":\"play\",\"file\":\"sound\\\\end.wav\"}");
-  EXPECT_EQ(Lines("messagebox"),
-            std::vector<std::string>{
-                ",\"title\":\" Wemblor Snake\",\"text\":\"< Snake outside >  Score:5    "
-                "Time:  0 mn 0 s \",\"type\":64}"});
+  EXPECT_EQ(Fields("sound"), R"([{"op":"play","file":"sound\\end.wav"}])"_json);
+  EXPECT_EQ(Fields("messagebox"), Json::array({{{"title", " Wemblor Snake"},
+                                                {"text",
+                                                 "< Snake outside >  Score:5    "
+                                                 "Time:  0 mn 0 s "},
+                                                {"type", 64}}}));
   EXPECT_EQ(gameState.endReason, 0u);
   EXPECT_EQ(gameState.halted, 1u);
 }
@@ -57,7 +56,7 @@ TEST_F(Report, TheGameTimerKeepsFiringWhileTheBoxIsOpenAndTicksReturnAtOnce) {
   EndWith(3);
   // The box stays open 500 ms of virtual time: the 200 ms timer fires in it twice or more.
   EXPECT_EQ(gameState.headY, -1) << "nested ticks changed nothing";
-  EXPECT_EQ(Lines("messagebox").size(), 1u);
+  EXPECT_EQ(Count("messagebox"), 1);
 }
 
 TEST_F(Report, WithoutAResFolderTheBestIsShownButNotStored) {

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "test_files.h"
+#include "trace_reader.h"
 #include "window/dialog.h"
 #include "window/window.h"
 
@@ -50,13 +51,6 @@ void RecordingTimer(platform::Handle, std::uint32_t message, std::uintptr_t id,
 }
 
 const char* const TestClass = "test class";
-
-std::vector<std::string> TraceLines() {
-  std::vector<std::string> lines;
-  std::istringstream in(virtualhost::Trace());
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class VirtualHost : public ::testing::Test {
  protected:
@@ -218,8 +212,8 @@ TEST_F(VirtualHost, MessagesComeQuitInputPaintTimer) {
 
   // Input is traced as the window receives it, right before the window procedure sees it.
   std::vector<std::string> inputs;
-  for (const std::string& line : TraceLines()) {
-    if (line.find("\"input\"") != std::string::npos) inputs.push_back(line);
+  for (const std::string& line : tracetest::Lines()) {
+    if (tracetest::Json::parse(line).at("event") == "input") inputs.push_back(line);
   }
   const std::vector<std::string> expected = {
       R"({"t":60,"event":"input","kind":"key","value":37})",
@@ -302,7 +296,7 @@ TEST_F(VirtualHost, AMessageBoxDispatchesTimerAndPaintsButHoldsInput) {
   EXPECT_EQ(fired[0].systemTime, 200u);
   EXPECT_EQ(fired[1].systemTime, 400u);
   EXPECT_EQ(fired[2].systemTime, 600u);
-  EXPECT_EQ(TraceLines()[1],
+  EXPECT_EQ(tracetest::Lines()[1],
             "{\"t\":100,\"event\":\"messagebox\",\"title\":\" Title\","
             "\"text\":\"a \\\"text\\\"\\\\\\u000a\\u00e9\",\"type\":64}");
   // The held key comes once the program takes messages again.
@@ -332,7 +326,7 @@ TEST_F(VirtualHost, TraceLinesOfTheCalls) {
       R"({"t":1234,"event":"timer","op":"kill","id":200})",
       R"({"t":1234,"event":"music","op":"close","device":0})",
   };
-  EXPECT_EQ(TraceLines(), expected);
+  EXPECT_EQ(tracetest::Lines(), expected);
 }
 
 TEST_F(VirtualHost, FilesAreFoundUnderTheWorkingDirectory) {
@@ -351,7 +345,7 @@ TEST_F(VirtualHost, FilesAreFoundUnderTheWorkingDirectory) {
       R"({"t":0,"event":"music","op":"open","device":2,"file":"sound\\music.mid"})",
       R"({"t":0,"event":"music","op":"play","device":2})",
   };
-  EXPECT_EQ(TraceLines(), expected);
+  EXPECT_EQ(tracetest::Lines(), expected);
 }
 
 std::vector<std::pair<std::uint32_t, std::uintptr_t>> dialogMessages;
@@ -416,7 +410,7 @@ TEST_F(VirtualHost, ScriptsRunTheSameTwiceInOneProcess) {
   const std::string b = RunScriptText(script, second);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 0);
-  EXPECT_NE(a.find("\"event\":\"tick\""), std::string::npos);
+  EXPECT_GT(tracetest::Count("tick", a), 0);
   EXPECT_EQ(a, b);
 }
 

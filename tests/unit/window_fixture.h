@@ -12,9 +12,12 @@
 #include "platform/virtual/virtual_host.h"
 #include "records/records.h"
 #include "test_files.h"
+#include "trace_reader.h"
 #include "window/window.h"
 
 namespace testwindow {
+
+using namespace tracetest;
 
 constexpr platform::Handle Window = 1;
 
@@ -31,23 +34,6 @@ inline void WriteTestPictures(std::int32_t tiles = 16) {
     for (std::int32_t x = 0; x < tiles * 16; ++x)
       strip[static_cast<std::size_t>(y * tiles * 16 + x)] = TileColour(x / 16);
   testfiles::WriteBytes("res/snake.bmp", testfiles::Bmp24(tiles * 16, 16, strip));
-}
-
-// The trace's lines for one event, e.g. Lines("check").
-inline std::vector<std::string> Lines(const std::string& event) {
-  std::vector<std::string> found;
-  const std::string& trace = virtualhost::Trace();
-  const std::string tag = "\"event\":\"" + event + "\"";
-  std::size_t start = 0;
-  while (start < trace.size()) {
-    std::size_t end = trace.find('\n', start);
-    if (end == std::string::npos) end = trace.size();
-    std::string line = trace.substr(start, end - start);
-    if (line.find(tag) != std::string::npos)
-      found.push_back(line.substr(line.find(tag) + tag.size()));
-    start = end + 1;
-  }
-  return found;
 }
 
 class GameWindow : public ::testing::Test {

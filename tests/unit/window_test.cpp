@@ -50,52 +50,55 @@ TEST_F(RunStates, EachCommandLeadsWhereTheTableSays) {
     RunState from;
     std::uint32_t id;
     RunState to;
-    std::vector<std::string> checks;  // the check-mark events, in order
+    Json checks;  // the check-mark events' fields, in order
   } cases[] = {
-      {RunState::Start, command::NewGame, RunState::Running, {"\"item\":102,\"checked\":false"}},
-      {RunState::Running, command::NewGame, RunState::Running, {"\"item\":102,\"checked\":false"}},
-      {RunState::Paused, command::NewGame, RunState::Running, {"\"item\":102,\"checked\":false"}},
-      {RunState::Stopped, command::NewGame, RunState::Running, {"\"item\":102,\"checked\":false"}},
-      {RunState::Start, command::Pause, RunState::Running, {"\"item\":102,\"checked\":false"}},
-      {RunState::Paused, command::Pause, RunState::Running, {"\"item\":102,\"checked\":false"}},
-      {RunState::Running, command::Pause, RunState::Paused, {"\"item\":102,\"checked\":true"}},
-      {RunState::Stopped, command::Pause, RunState::Paused, {"\"item\":102,\"checked\":true"}},
-      {RunState::Running, command::Maze, RunState::Stopped, {"\"item\":206,\"checked\":true"}},
-      {RunState::Start, command::Maze, RunState::Start, {"\"item\":206,\"checked\":true"}},
-      {RunState::Paused, command::Maze, RunState::Paused, {"\"item\":206,\"checked\":true"}},
-      {RunState::Stopped, command::Maze, RunState::Stopped, {"\"item\":206,\"checked\":true"}},
-      {RunState::Running,
-       command::SpeedFast,
-       RunState::Running,
-       {"\"item\":202,\"checked\":false", "\"item\":203,\"checked\":false",
-        "\"item\":204,\"checked\":true"}},
-      {RunState::Paused,
-       command::SpeedMedium,
-       RunState::Paused,
-       {"\"item\":202,\"checked\":false", "\"item\":203,\"checked\":true",
-        "\"item\":204,\"checked\":false"}},
-      {RunState::Running, command::OldApple, RunState::Running, {"\"item\":205,\"checked\":true"}},
-      {RunState::Running, 0, RunState::Running, {}},  // the About item
-      {RunState::Paused, 999, RunState::Paused, {}},  // no such command
+      {RunState::Start, command::NewGame, RunState::Running,
+       R"([{"item":102,"checked":false}])"_json},
+      {RunState::Running, command::NewGame, RunState::Running,
+       R"([{"item":102,"checked":false}])"_json},
+      {RunState::Paused, command::NewGame, RunState::Running,
+       R"([{"item":102,"checked":false}])"_json},
+      {RunState::Stopped, command::NewGame, RunState::Running,
+       R"([{"item":102,"checked":false}])"_json},
+      {RunState::Start, command::Pause, RunState::Running,
+       R"([{"item":102,"checked":false}])"_json},
+      {RunState::Paused, command::Pause, RunState::Running,
+       R"([{"item":102,"checked":false}])"_json},
+      {RunState::Running, command::Pause, RunState::Paused,
+       R"([{"item":102,"checked":true}])"_json},
+      {RunState::Stopped, command::Pause, RunState::Paused,
+       R"([{"item":102,"checked":true}])"_json},
+      {RunState::Running, command::Maze, RunState::Stopped,
+       R"([{"item":206,"checked":true}])"_json},
+      {RunState::Start, command::Maze, RunState::Start, R"([{"item":206,"checked":true}])"_json},
+      {RunState::Paused, command::Maze, RunState::Paused, R"([{"item":206,"checked":true}])"_json},
+      {RunState::Stopped, command::Maze, RunState::Stopped,
+       R"([{"item":206,"checked":true}])"_json},
+      {RunState::Running, command::SpeedFast, RunState::Running,
+       R"([{"item":202,"checked":false},{"item":203,"checked":false},{"item":204,"checked":true}])"_json},
+      {RunState::Paused, command::SpeedMedium, RunState::Paused,
+       R"([{"item":202,"checked":false},{"item":203,"checked":true},{"item":204,"checked":false}])"_json},
+      {RunState::Running, command::OldApple, RunState::Running,
+       R"([{"item":205,"checked":true}])"_json},
+      {RunState::Running, 0, RunState::Running, Json::array()},  // the About item
+      {RunState::Paused, 999, RunState::Paused, Json::array()},  // no such command
   };
   for (const Case& c : cases) {
     Start();
     Enter(c.from);
     ASSERT_EQ((Flags{gameState.halted, gameState.paused}), FlagsOf(c.from));
     Command(c.id);
-    const std::vector<std::string> checks = Lines("check");
-    std::vector<std::string> want;
-    for (const std::string& check : c.checks) want.push_back("," + check + "}");
     EXPECT_EQ((Flags{gameState.halted, gameState.paused}), FlagsOf(c.to))
         << "command " << c.id << " from state " << static_cast<int>(c.from);
-    EXPECT_EQ(checks, want) << "command " << c.id << " from state " << static_cast<int>(c.from);
+    EXPECT_EQ(Fields("check"), c.checks)
+        << "command " << c.id << " from state " << static_cast<int>(c.from);
   }
 }
 
 TEST_F(RunStates, TheFirstPauseStartsPlayOnTheStartBoardWithoutSeeding) {
   Key(platform::key::Down);
   Command(command::Pause);
-  EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":102,\"checked\":false}"});
+  EXPECT_EQ(Fields("check"), R"([{"item":102,"checked":false}])"_json);
   Tick();
   EXPECT_EQ(gameState.headY, 1) << "moves in the last direction pressed";
   EXPECT_EQ(gameState.score, 1u) << "counts on from the 0 that creation left";
@@ -121,10 +124,8 @@ TEST_F(RunStates, SpeedCommandsReArmTheTimerWithTheirPeriod) {
     virtualhost::ClearTrace();
     Command(id);
     EXPECT_EQ(gameState.speedLevel, id - command::SpeedSlow);
-    const std::vector<std::string> timer = Lines("timer");
-    ASSERT_EQ(timer.size(), 2u);
-    EXPECT_EQ(timer[0], ",\"op\":\"kill\",\"id\":200}");
-    EXPECT_EQ(timer[1], ",\"op\":\"set\",\"id\":200,\"period\":" + std::to_string(period) + "}");
+    EXPECT_EQ(Fields("timer"), Json::array({{{"op", "kill"}, {"id", 200}},
+                                            {{"op", "set"}, {"id", 200}, {"period", period}}}));
   }
 }
 
@@ -155,8 +156,8 @@ TEST_F(GameWindow, CreationLeavesAHaltedBoardAndTheSlowTimer) {
   virtualhost::Reset({});
   virtualhost::CaptureTrace(true);
   snake::MainWindowProc(Window, platform::message::Create, 0, 0);
-  EXPECT_EQ(Lines("timer"), std::vector<std::string>{",\"op\":\"set\",\"id\":200,\"period\":200}"});
-  EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":202,\"checked\":true}"});
+  EXPECT_EQ(Fields("timer"), R"([{"op":"set","id":200,"period":200}])"_json);
+  EXPECT_EQ(Fields("check"), R"([{"item":202,"checked":true}])"_json);
   EXPECT_TRUE(std::filesystem::exists("res/snake.sna"))
       << "reading the best score creates the file";
 }
@@ -186,8 +187,7 @@ TEST_F(GameWindow, PauseOverlayReachesTheWindowPictureOnlyAndGoesAtTheNextPaint)
   const std::vector<std::uint32_t> back(snake::BackBuffer().pixels,
                                         snake::BackBuffer().pixels + 518 * 474);
   Command(command::Pause);
-  EXPECT_EQ(Lines("overlay"),
-            std::vector<std::string>{",\"piece\":\"pause\",\"x\":208,\"y\":150}"});
+  EXPECT_EQ(Fields("overlay"), R"([{"piece":"pause","x":208,"y":150}])"_json);
   const snake::Surface& window = snake::WindowPicture();
   for (std::int32_t y = 0; y < 474; ++y)
     for (std::int32_t x = 0; x < 518; ++x) {
@@ -217,15 +217,13 @@ TEST_F(GameWindow, MusicShowsItsOverlayForASecondThenTheBackBuffer) {
     const std::uint64_t before = virtualhost::NowMicroseconds();
     Command(command::Music);
     EXPECT_GE(virtualhost::NowMicroseconds() - before, 1000000u) << "the one-second wait";
-    EXPECT_EQ(Lines("overlay"),
-              std::vector<std::string>{",\"piece\":\"music\",\"x\":208,\"y\":150}"});
-    const std::vector<std::string> music = Lines("music");
+    EXPECT_EQ(Fields("overlay"), R"([{"piece":"music","x":208,"y":150}])"_json);
+    const Json music = Fields("music");
     ASSERT_EQ(music.size(), 2u);
-    EXPECT_NE(music[0].find("\"op\":\"open\",\"device\":" + std::to_string(c.device)),
-              std::string::npos)
-        << music[0];
-    EXPECT_EQ(music[1], ",\"op\":\"play\",\"device\":" + std::to_string(c.device) + "}");
-    EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":201,\"checked\":true}"});
+    EXPECT_EQ(music[0].at("op"), "open");
+    EXPECT_EQ(music[0].at("device"), c.device);
+    EXPECT_EQ(music[1], Json({{"op", "play"}, {"device", c.device}}));
+    EXPECT_EQ(Fields("check"), R"([{"item":201,"checked":true}])"_json);
     EXPECT_TRUE(std::equal(snake::BackBuffer().pixels, snake::BackBuffer().pixels + 518 * 474,
                            snake::WindowPicture().pixels))
         << "the closing copy takes both overlays away";
@@ -234,10 +232,8 @@ TEST_F(GameWindow, MusicShowsItsOverlayForASecondThenTheBackBuffer) {
 
     virtualhost::ClearTrace();
     Command(command::Music);
-    EXPECT_EQ(
-        Lines("music"),
-        std::vector<std::string>{",\"op\":\"close\",\"device\":" + std::to_string(c.device) + "}"});
-    EXPECT_EQ(Lines("check"), std::vector<std::string>{",\"item\":201,\"checked\":false}"});
+    EXPECT_EQ(Fields("music"), Json::array({{{"op", "close"}, {"device", c.device}}}));
+    EXPECT_EQ(Fields("check"), R"([{"item":201,"checked":false}])"_json);
     EXPECT_EQ(snake::MusicDevice(), 0u);
     EXPECT_EQ(gameState.musicOn, 0u);
   }
@@ -249,7 +245,7 @@ TEST_F(GameWindow, MusicSwitchedOnAgainOpensANewDevice) {
   Command(command::Music);
   virtualhost::ClearTrace();
   Command(command::Music);
-  EXPECT_EQ(Lines("music")[1], ",\"op\":\"play\",\"device\":2}");
+  EXPECT_EQ(Fields("music")[1], R"({"op":"play","device":2})"_json);
 }
 
 TEST_F(GameWindow, OldAppleOptionLeavesTheBoardAlone) {
@@ -286,12 +282,10 @@ TEST_F(GameWindow, EveryWayOfClosingRunsTheClosingSequence) {
     const std::uint64_t before = virtualhost::NowMicroseconds();
     close();
     EXPECT_GE(virtualhost::NowMicroseconds() - before, 1000000u);
-    EXPECT_EQ(Lines("timer"), std::vector<std::string>{",\"op\":\"kill\",\"id\":200}"});
-    EXPECT_EQ(Lines("music"), std::vector<std::string>{",\"op\":\"close\",\"device\":0}"});
-    EXPECT_EQ(Lines("sound"),
-              (std::vector<std::string>{",\"op\":\"stop\"}",
-                                        ",\"op\":\"play\",\"file\":\"sound\\\\tankyou.wav\"}",
-                                        ",\"op\":\"stop\"}"}));
+    EXPECT_EQ(Fields("timer"), R"([{"op":"kill","id":200}])"_json);
+    EXPECT_EQ(Fields("music"), R"([{"op":"close","device":0}])"_json);
+    EXPECT_EQ(Fields("sound"),
+              R"([{"op":"stop"},{"op":"play","file":"sound\\tankyou.wav"},{"op":"stop"}])"_json);
     std::uint32_t code = 99;
     ASSERT_TRUE(platform::MessageWaiting());
     EXPECT_FALSE(platform::TakeAndDispatchMessage(code));
