@@ -197,8 +197,8 @@ class Display:
         return dict(os.environ, DISPLAY=self.name)
 
     def windows(self, pattern):
-        """The visible windows whose title matches the regular expression (GDK's hidden
-        leader window and Wine's hidden ones also match without --onlyvisible)."""
+        """The visible windows whose title matches the regular expression (only the visible
+        ones: GDK keeps a hidden leader window that matches too)."""
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
                                env=self.env(), capture_output=True, text=True).stdout.split()
         return [int(w) for w in found]
