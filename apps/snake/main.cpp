@@ -1,8 +1,15 @@
-// The game on the Linux desktop: GTK for the window, SDL2_mixer for the sound.
+// The game on the Linux desktop: GTK for the window, SDL2_mixer (loaded with the first sound)
+// for the sound.
+#include <cstdlib>
+
 #include "frame/frame.h"
 #include "platform/gtk/start.h"
 
 int main(int argc, char** argv) {
+  // The game draws nothing with OpenGL. Left on, GDK's first program on an X server probes GL
+  // for its visuals, loading the GL drivers: tens of milliseconds and of mebibytes. A player's
+  // own setting wins.
+  setenv("GDK_GL", "disable", 0);
   gtkhost::StartHost(argc, argv);
   snake::RunProgram();
 }

@@ -32,8 +32,7 @@ struct ImageRecord {
 };
 const ImageRecord* ImageFromHandle(platform::Handle image);
 
-// The audio: opened with the main window (silent when there is no device), closed at the end.
-void StartAudio();
+// The audio opens with the first sound (silent when there is no device); closed at the end.
 void StopAudio();
 
 }  // namespace gtkhost

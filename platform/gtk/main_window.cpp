@@ -319,9 +319,6 @@ Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::ui
     const gtkhost::ImageRecord* icon = gtkhost::ImageFromHandle(gtkhost::windowClass.icon);
     if (icon != nullptr && icon->pixbuf) window->set_icon(icon->pixbuf);
   }
-  // The audio opens here, after the start-up dialog, which it would only delay: nothing
-  // sounds before the main window exists.
-  gtkhost::StartAudio();
   mainWindow.window = window;
   mainWindow.area = area;
   mainWindow.proc = gtkhost::windowClass.windowProc;

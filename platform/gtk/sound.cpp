@@ -1,36 +1,69 @@
-// Waves and MIDI music through SDL2_mixer, audio only. Without an audio device, a soundfont or
-// the file, the game simply stays silent.
-#include <SDL.h>
-#include <SDL_mixer.h>
+// Waves and MIDI music. The audio module (audio.h) is opened when the game first asks for a
+// sound, so nothing of the audio libraries is loaded on the way to the first frame. Without the
+// module, an audio device, a soundfont or the file, the game simply stays silent.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/gtk/audio.h"
 #include "platform/gtk/host.h"
-#include "platform/gtk/host_logic.h"
 #include "platform/posix/game_path.h"
 
 namespace gtkhost {
 
 namespace {
 
-bool audioOpen = false;
+const AudioModule* audio = nullptr;  // set once the module is loaded and the device open
+bool audioTried = false;
 
 // Waves are decoded once and kept, by the game's file name; one channel plays them, so a new
 // one cuts off the one playing.
 constexpr std::size_t MaxWaves = 8;
 struct Wave {
   char name[64];
-  Mix_Chunk* chunk;
+  void* chunk;
 } waves[MaxWaves];
 std::size_t waveCount = 0;
 
 // The music: one open piece at a time, known to the game by its device identifier.
-Mix_Music* music = nullptr;
+void* music = nullptr;
 std::uint32_t musicDevice = 0;
 std::uint32_t lastDevice = 0;
 
-Mix_Chunk* FindWave(const char* gameName) {
+// The module lies beside the program, in the build tree as where it is installed.
+bool ModulePath(char* path, std::size_t size) {
+  const ssize_t length = readlink("/proc/self/exe", path, size - 1);
+  if (length <= 0) return false;
+  path[length] = '\0';
+  char* slash = std::strrchr(path, '/');
+  constexpr const char ModuleName[] = "snake-audio.so";
+  if (slash == nullptr || (slash - path) + sizeof ModuleName + 1 > size) return false;
+  std::memcpy(slash + 1, ModuleName, sizeof ModuleName);
+  return true;
+}
+
+bool AudioReady() {
+  if (audioTried) return audio != nullptr;
+  audioTried = true;
+  char path[4096];
+  if (!ModulePath(path, sizeof path)) return false;
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return false;
+  using Entry = const AudioModule* (*)();
+  auto entry = reinterpret_cast<Entry>(dlsym(library, SNAKE_AUDIO_ENTRY));
+  const AudioModule* module = entry != nullptr ? entry() : nullptr;
+  char driver[64] = "";
+  if (module == nullptr || !module->open(driver, sizeof driver)) {
+    dlclose(library);
+    return false;
+  }
+  audio = module;
+  Report("audio %s", driver);
+  return true;
+}
+
+void* FindWave(const char* gameName) {
   for (std::size_t i = 0; i < waveCount; ++i) {
     if (std::strcmp(waves[i].name, gameName) == 0) return waves[i].chunk;
   }
@@ -39,7 +72,7 @@ Mix_Chunk* FindWave(const char* gameName) {
       !posixhost::GamePath(gameName, path, sizeof path)) {
     return nullptr;
   }
-  Mix_Chunk* chunk = Mix_LoadWAV(path);
+  void* chunk = audio->loadWave(path);
   if (chunk == nullptr) return nullptr;  // tried again next time: the file may appear
   std::strcpy(waves[waveCount].name, gameName);
   waves[waveCount].chunk = chunk;
@@ -49,32 +82,10 @@ Mix_Chunk* FindWave(const char* gameName) {
 
 }  // namespace
 
-void StartAudio() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_AUDIO) != 0) return;
-  Mix_Init(MIX_INIT_MID);
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    SDL_Quit();
-    return;
-  }
-  Mix_AllocateChannels(1);
-  // MIDI through FluidSynth with Debian's General MIDI soundfont, unless the player names one.
-  constexpr const char* DebianSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
-  if (SDL_getenv("SDL_SOUNDFONTS") == nullptr && access(DebianSoundfont, R_OK) == 0) {
-    Mix_SetSoundFonts(DebianSoundfont);
-  }
-  audioOpen = true;
-  Report("audio %s", SDL_GetCurrentAudioDriver());
-}
-
 void StopAudio() {
-  if (!audioOpen) return;
-  Mix_HaltChannel(-1);
-  Mix_HaltMusic();
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_Quit();
-  audioOpen = false;
+  if (audio == nullptr) return;
+  audio->close();
+  audio = nullptr;
 }
 
 }  // namespace gtkhost
@@ -82,27 +93,28 @@ void StopAudio() {
 namespace platform {
 
 void PlayWave(const char* gameName) {
-  if (!gtkhost::audioOpen || gameName == nullptr) return;
-  Mix_Chunk* chunk = gtkhost::FindWave(gameName);
+  if (gameName == nullptr || !gtkhost::AudioReady()) return;
+  void* chunk = gtkhost::FindWave(gameName);
   if (chunk == nullptr) {
-    Mix_HaltChannel(0);  // a missing file still cuts off the sound playing
+    gtkhost::audio->haltWave();  // a missing file still cuts off the sound playing
     return;
   }
-  Mix_PlayChannel(0, chunk, 0);
+  gtkhost::audio->playWave(chunk);
 }
 
+// Before the first sound nothing plays: there is nothing to stop and nothing to load.
 void StopWave() {
-  if (gtkhost::audioOpen) Mix_HaltChannel(0);
+  if (gtkhost::audio != nullptr) gtkhost::audio->haltWave();
 }
 
 std::uint32_t OpenMidi(const char* gameName) {
   char path[1024];
-  if (!gtkhost::audioOpen || gameName == nullptr ||
-      !posixhost::GamePath(gameName, path, sizeof path)) {
+  if (gameName == nullptr || !posixhost::GamePath(gameName, path, sizeof path) ||
+      !gtkhost::AudioReady()) {
     return 0;
   }
   CloseMidi(gtkhost::musicDevice);
-  gtkhost::music = Mix_LoadMUS(path);
+  gtkhost::music = gtkhost::audio->loadMusic(path);
   if (gtkhost::music == nullptr) return 0;
   gtkhost::lastDevice += 1;
   if (gtkhost::lastDevice == 0) gtkhost::lastDevice = 1;
@@ -113,13 +125,12 @@ std::uint32_t OpenMidi(const char* gameName) {
 
 void PlayMidi(std::uint32_t device) {
   if (device == 0 || device != gtkhost::musicDevice || gtkhost::music == nullptr) return;
-  Mix_PlayMusic(gtkhost::music, 1);  // once: nothing starts it again when it ends
+  gtkhost::audio->playMusic(gtkhost::music);  // once: nothing starts it again when it ends
 }
 
 void CloseMidi(std::uint32_t device) {
   if (device == 0 || device != gtkhost::musicDevice) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(gtkhost::music);
+  gtkhost::audio->freeMusic(gtkhost::music);
   gtkhost::music = nullptr;
   gtkhost::musicDevice = 0;
 }

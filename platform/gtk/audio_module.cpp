@@ -1,0 +1,58 @@
+// snake-audio.so: waves on one mixer channel and the MIDI music through SDL2_mixer, audio only.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/gtk/audio.h"
+
+namespace {
+
+bool Open(char* driver, std::size_t size) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_AUDIO) != 0) return false;
+  Mix_Init(MIX_INIT_MID);
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    Mix_Quit();
+    SDL_Quit();
+    return false;
+  }
+  Mix_AllocateChannels(1);
+  // MIDI through FluidSynth with Debian's General MIDI soundfont, unless the player names one.
+  constexpr const char* DebianSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
+  if (SDL_getenv("SDL_SOUNDFONTS") == nullptr && access(DebianSoundfont, R_OK) == 0) {
+    Mix_SetSoundFonts(DebianSoundfont);
+  }
+  const char* name = SDL_GetCurrentAudioDriver();
+  std::strncpy(driver, name != nullptr ? name : "", size - 1);
+  driver[size - 1] = '\0';
+  return true;
+}
+
+void Close() {
+  Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_Quit();
+}
+
+void* LoadWave(const char* path) { return Mix_LoadWAV(path); }
+void PlayWave(void* wave) { Mix_PlayChannel(0, static_cast<Mix_Chunk*>(wave), 0); }
+void HaltWave() { Mix_HaltChannel(0); }
+void* LoadMusic(const char* path) { return Mix_LoadMUS(path); }
+void PlayMusic(void* music) { Mix_PlayMusic(static_cast<Mix_Music*>(music), 1); }
+void FreeMusic(void* music) {
+  Mix_HaltMusic();
+  Mix_FreeMusic(static_cast<Mix_Music*>(music));
+}
+
+constexpr gtkhost::AudioModule module = {Open,     Close,     LoadWave, PlayWave,
+                                         HaltWave, LoadMusic, PlayMusic, FreeMusic};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const gtkhost::AudioModule* snake_audio_module() {
+  return &module;
+}
