@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 mode=${1:-play}
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtkmm-3.0-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont)
+  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine)
 

@@ -1,7 +1,6 @@
 // The start-up dialog built from the game's template, its controls and pictures, and the
 // message box, on GTK 3.
-#include <memory>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "platform/gtk/host.h"
@@ -14,64 +13,65 @@ namespace {
 constexpr std::uintptr_t CancelCommand = 2;  // what Escape sends to a dialog
 
 // The picture control: the bitmap at its own size inside a one-pixel sunken edge.
-class PictureControl : public Gtk::DrawingArea {
- public:
-  explicit PictureControl(bool edge) : hasEdge(edge) {}
-  void SetPicture(const ImageRecord* picture) {
-    shown = picture;
-    const std::int32_t border = hasEdge ? 2 : 0;
-    if (shown != nullptr) set_size_request(shown->width + border, shown->height + border);
-    queue_draw();
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double width = get_allocated_width(), height = get_allocated_height();
-    const double inset = hasEdge ? 1 : 0;
-    if (shown != nullptr && shown->pixbuf) {
-      Gdk::Cairo::set_source_pixbuf(cr, shown->pixbuf, inset, inset);
-      cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_NEAREST);
-      cr->rectangle(inset, inset, shown->width, shown->height);
-      cr->fill();
-    }
-    if (hasEdge && width >= 2 && height >= 2) {
-      // Shadow on the top and left, highlight on the bottom and right: a sunken edge.
-      cr->set_line_width(1);
-      cr->set_source_rgb(128 / 255.0, 128 / 255.0, 128 / 255.0);
-      cr->move_to(0.5, height - 1);
-      cr->line_to(0.5, 0.5);
-      cr->line_to(width - 1, 0.5);
-      cr->stroke();
-      cr->set_source_rgb(1, 1, 1);
-      cr->move_to(width - 0.5, 0);
-      cr->line_to(width - 0.5, height - 0.5);
-      cr->line_to(0, height - 0.5);
-      cr->stroke();
-    }
-    return true;
-  }
-
- private:
-  bool hasEdge;
+struct PictureControl {
+  GtkWidget* area = nullptr;
+  bool hasEdge = false;
   const ImageRecord* shown = nullptr;
 };
 
+gboolean DrawPictureControl(GtkWidget* area, cairo_t* cr, gpointer data) {
+  const PictureControl& control = *static_cast<const PictureControl*>(data);
+  const double width = gtk_widget_get_allocated_width(area);
+  const double height = gtk_widget_get_allocated_height(area);
+  const double inset = control.hasEdge ? 1 : 0;
+  if (control.shown != nullptr && control.shown->pixbuf != nullptr) {
+    gdk_cairo_set_source_pixbuf(cr, control.shown->pixbuf, inset, inset);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, inset, inset, control.shown->width, control.shown->height);
+    cairo_fill(cr);
+  }
+  if (control.hasEdge && width >= 2 && height >= 2) {
+    // Shadow on the top and left, highlight on the bottom and right: a sunken edge.
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 128 / 255.0, 128 / 255.0, 128 / 255.0);
+    cairo_move_to(cr, 0.5, height - 1);
+    cairo_line_to(cr, 0.5, 0.5);
+    cairo_line_to(cr, width - 1, 0.5);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, width - 0.5, 0);
+    cairo_line_to(cr, width - 0.5, height - 0.5);
+    cairo_line_to(cr, 0, height - 0.5);
+    cairo_stroke(cr);
+  }
+  return TRUE;
+}
+
+void SetPicture(PictureControl& control, const ImageRecord* picture) {
+  control.shown = picture;
+  const std::int32_t border = control.hasEdge ? 2 : 0;
+  if (picture != nullptr) {
+    gtk_widget_set_size_request(control.area, picture->width + border, picture->height + border);
+  }
+  gtk_widget_queue_draw(control.area);
+}
+
 struct ControlRecord {
-  Gtk::Widget* widget = nullptr;
-  PictureControl* picture = nullptr;  // a bitmap control
-  Gtk::Image* icon = nullptr;         // an icon control
+  GtkWidget* widget = nullptr;
+  PictureControl picture;       // a bitmap control, when picture.area is set
+  GtkWidget* icon = nullptr;    // an icon control
 };
 
 struct DialogRecord {
-  Gtk::Window* window = nullptr;
-  Gtk::Fixed* fixed = nullptr;
+  GtkWidget* window = nullptr;
+  GtkWidget* fixed = nullptr;
   platform::DialogProc proc = nullptr;
   bool ended = false;
   bool reported = false;
   std::intptr_t result = 0;
-  Gtk::Button* button = nullptr;
-  PictureControl* picture = nullptr;
-  Gtk::Image* icon = nullptr;
+  GtkWidget* button = nullptr;
+  GtkWidget* picture = nullptr;
+  GtkWidget* icon = nullptr;
 } dialog;
 
 constexpr std::size_t MaxControls = 16;
@@ -92,46 +92,54 @@ std::intptr_t SendToDialog(std::uint32_t message, std::uintptr_t wParam, std::in
 void ReportDialog() {
   if (dialog.reported || !Reporting()) return;
   dialog.reported = true;
-  ReportWidget("dialog", *dialog.fixed);
-  if (dialog.button != nullptr) ReportWidget("dialog-button", *dialog.button);
-  if (dialog.picture != nullptr) ReportWidget("dialog-picture", *dialog.picture);
-  if (dialog.icon != nullptr) ReportWidget("dialog-icon", *dialog.icon);
+  ReportWidget("dialog", dialog.fixed);
+  if (dialog.button != nullptr) ReportWidget("dialog-button", dialog.button);
+  if (dialog.picture != nullptr) ReportWidget("dialog-picture", dialog.picture);
+  if (dialog.icon != nullptr) ReportWidget("dialog-icon", dialog.icon);
 }
 
 // The dialog font: 8 points, as the template asks, in a sans face this system has.
-void StyleDialog(Gtk::Window& window) {
-  window.set_name("startup-dialog");
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+void StyleDialog(GtkWidget* window) {
+  gtk_widget_set_name(window, "startup-dialog");
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css,
       "#startup-dialog, #startup-dialog * { font-family: \"MS Sans Serif\", sans-serif;"
       " font-size: 8pt; }"
       "#startup-dialog button { padding: 0 4px; min-height: 0; }"
-      "#startup-dialog frame > border { border: 1px solid #a0a0a0; border-radius: 0; }");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      "#startup-dialog frame > border { border: 1px solid #a0a0a0; border-radius: 0; }",
+      -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
-Gtk::Widget* MakeTemplateControl(const platform::DialogControl& control) {
-  const std::string className = control.className != nullptr ? control.className : "";
+void OnButtonClicked(GtkButton*, gpointer id) {
+  SendToDialog(platform::message::Command, GPOINTER_TO_UINT(id), 0);
+}
+
+GtkWidget* MakeTemplateControl(const platform::DialogControl& control) {
+  const char* className = control.className != nullptr ? control.className : "";
   const char* text = control.text != nullptr ? control.text : "";
-  if (className == "BUTTON" && (control.style & 0xF) == platform::style::GroupBox) {
+  const bool button = std::strcmp(className, "BUTTON") == 0;
+  if (button && (control.style & 0xF) == platform::style::GroupBox) {
     // The title sits on the frame's top line, a little in from its left end.
-    auto* frame = Gtk::manage(new Gtk::Frame(text));
-    frame->set_shadow_type(Gtk::SHADOW_ETCHED_IN);
-    frame->set_label_align(0.02f, 0.5f);
+    GtkWidget* frame = gtk_frame_new(text);
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
+    gtk_frame_set_label_align(GTK_FRAME(frame), 0.02f, 0.5f);
     return frame;
   }
-  if (className == "BUTTON") {
-    auto* button = Gtk::manage(new Gtk::Button(text));
-    const std::uint16_t id = control.id;
-    button->signal_clicked().connect([id] { SendToDialog(platform::message::Command, id, 0); });
-    if (dialog.button == nullptr) dialog.button = button;
-    return button;
+  if (button) {
+    GtkWidget* widget = gtk_button_new_with_label(text);
+    g_signal_connect(widget, "clicked", G_CALLBACK(OnButtonClicked),
+                     GUINT_TO_POINTER(control.id));
+    if (dialog.button == nullptr) dialog.button = widget;
+    return widget;
   }
-  auto* label = Gtk::manage(new Gtk::Label(text));
-  label->set_xalign(0);
-  label->set_yalign(0);
-  label->set_line_wrap(true);
+  GtkWidget* label = gtk_label_new(text);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_yalign(GTK_LABEL(label), 0);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   return label;
 }
 
@@ -149,24 +157,28 @@ std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
   return bytes;
 }
 
-// Bytes of a picture format GDK knows, decoded by GDK; none when they are not such a picture.
-Glib::RefPtr<Gdk::Pixbuf> Decode(const char* format, const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return {};
-  try {
-    auto loader = Gdk::PixbufLoader::create(format);
-    loader->write(bytes.data(), bytes.size());
-    loader->close();
-    return loader->get_pixbuf();
-  } catch (const Glib::Error&) {
-    return {};
+// Bytes of a picture format GDK knows, decoded by GDK; null when they are not such a picture.
+// The caller holds the reference it gives.
+GdkPixbuf* Decode(const char* format, const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty()) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
+  if (loader == nullptr) return nullptr;
+  GdkPixbuf* pixbuf = nullptr;
+  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+  // Closed in any case, so the loader lets go of what it holds.
+  if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf != nullptr) g_object_ref(pixbuf);
   }
+  g_object_unref(loader);
+  return pixbuf;
 }
 
 // The icon file's image of the standard size, as an icon of that one image for GTK to decode.
-Glib::RefPtr<Gdk::Pixbuf> LoadIcon(const char* gameName) {
+GdkPixbuf* LoadIcon(const char* gameName) {
   const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
   IconEntry entry{};
-  if (!ChooseIconEntry(bytes.data(), bytes.size(), entry)) return {};
+  if (!ChooseIconEntry(bytes.data(), bytes.size(), entry)) return nullptr;
   std::vector<std::uint8_t> single = {0, 0, 1, 0, 1, 0};
   single.insert(single.end(), entry.header, entry.header + 12);
   const std::uint32_t offset = 6 + 16;
@@ -174,6 +186,24 @@ Glib::RefPtr<Gdk::Pixbuf> LoadIcon(const char* gameName) {
   single.insert(single.end(), bytes.begin() + entry.offset,
                 bytes.begin() + entry.offset + entry.size);
   return Decode("ico", single);
+}
+
+gboolean OnDialogKey(GtkWidget*, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  // Escape is the dialog's cancel command; the dialog procedure decides what it does.
+  Report("dialog-command %u", static_cast<unsigned>(CancelCommand));
+  SendToDialog(platform::message::Command, CancelCommand, 0);
+  return TRUE;
+}
+
+gboolean OnDialogDelete(GtkWidget*, GdkEvent*, gpointer) {
+  Report("dialog-close-refused");
+  return TRUE;  // there is no close box: only the dialog's own button ends it
+}
+
+gboolean OnDialogDraw(GtkWidget*, cairo_t*, gpointer) {
+  ReportDialog();
+  return FALSE;
 }
 
 }  // namespace
@@ -192,18 +222,19 @@ namespace platform {
 using gtkhost::dialog;
 
 void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
-  auto* window = new Gtk::Window();
-  gtkhost::StyleDialog(*window);
-  window->set_title(dialogTemplate.caption != nullptr ? dialogTemplate.caption : "");
-  window->set_resizable(false);
-  window->set_deletable(false);
-  window->set_modal(true);
-  window->set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
-  window->set_position(Gtk::WIN_POS_CENTER);
-  auto* fixed = Gtk::manage(new Gtk::Fixed());
-  fixed->set_size_request(gtkhost::DialogUnitsToPixelsX(dialogTemplate.width),
-                          gtkhost::DialogUnitsToPixelsY(dialogTemplate.height));
-  window->add(*fixed);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* asWindow = GTK_WINDOW(window);
+  gtkhost::StyleDialog(window);
+  gtk_window_set_title(asWindow, dialogTemplate.caption != nullptr ? dialogTemplate.caption : "");
+  gtk_window_set_resizable(asWindow, FALSE);
+  gtk_window_set_deletable(asWindow, FALSE);
+  gtk_window_set_modal(asWindow, TRUE);
+  gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_position(asWindow, GTK_WIN_POS_CENTER);
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_widget_set_size_request(fixed, gtkhost::DialogUnitsToPixelsX(dialogTemplate.width),
+                              gtkhost::DialogUnitsToPixelsY(dialogTemplate.height));
+  gtk_container_add(GTK_CONTAINER(window), fixed);
   dialog = gtkhost::DialogRecord{};
   dialog.window = window;
   dialog.fixed = fixed;
@@ -211,41 +242,24 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   // The first control in the template lies on top: add them from last to first.
   for (std::size_t i = dialogTemplate.controlCount; i-- > 0;) {
     const platform::DialogControl& control = dialogTemplate.controls[i];
-    Gtk::Widget* widget = gtkhost::MakeTemplateControl(control);
-    widget->set_size_request(gtkhost::DialogUnitsToPixelsX(control.width),
-                             gtkhost::DialogUnitsToPixelsY(control.height));
-    fixed->put(*widget, gtkhost::DialogUnitsToPixelsX(control.x),
-               gtkhost::DialogUnitsToPixelsY(control.y));
+    GtkWidget* widget = gtkhost::MakeTemplateControl(control);
+    gtk_widget_set_size_request(widget, gtkhost::DialogUnitsToPixelsX(control.width),
+                                gtkhost::DialogUnitsToPixelsY(control.height));
+    gtk_fixed_put(GTK_FIXED(fixed), widget, gtkhost::DialogUnitsToPixelsX(control.x),
+                  gtkhost::DialogUnitsToPixelsY(control.y));
   }
-  window->signal_key_press_event().connect(
-      [](GdkEventKey* event) {
-        if (event->keyval != GDK_KEY_Escape) return false;
-        // Escape is the dialog's cancel command; the dialog procedure decides what it does.
-        gtkhost::Report("dialog-command %u", static_cast<unsigned>(gtkhost::CancelCommand));
-        gtkhost::SendToDialog(platform::message::Command, gtkhost::CancelCommand, 0);
-        return true;
-      },
-      false);
-  window->signal_delete_event().connect(
-      [](GdkEventAny*) {
-        gtkhost::Report("dialog-close-refused");
-        return true;  // there is no close box: only the dialog's own button ends it
-      },
-      false);
-  window->signal_draw().connect(
-      [](const Cairo::RefPtr<Cairo::Context>&) {
-        gtkhost::ReportDialog();
-        return false;
-      },
-      false);
+  // Before GTK's own handlers, which would end or move the dialog.
+  g_signal_connect(window, "key-press-event", G_CALLBACK(gtkhost::OnDialogKey), nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(gtkhost::OnDialogDelete), nullptr);
+  g_signal_connect(window, "draw", G_CALLBACK(gtkhost::OnDialogDraw), nullptr);
 
   gtkhost::SendToDialog(platform::message::InitDialog, 0, 0);
   if (dialog.ended) return;
-  window->show_all();
-  window->present();
-  if (dialog.button != nullptr) dialog.button->grab_focus();
+  gtk_widget_show_all(window);
+  gtk_window_present(asWindow);
+  if (dialog.button != nullptr) gtk_widget_grab_focus(dialog.button);
   while (!dialog.ended) g_main_context_iteration(nullptr, TRUE);
-  window->hide();
+  gtk_widget_hide(window);
   // Let the server take the dialog off the screen before the game window comes.
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   gtkhost::Report("dialog-ended %ld", static_cast<long>(dialog.result));
@@ -263,27 +277,29 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char*, const ch
   gtkhost::ControlRecord& control = gtkhost::controls[gtkhost::controlCount];
   const std::uint32_t kind = style & 0x1F;
   if (kind == platform::style::StaticBitmap) {
-    control.picture =
-        Gtk::manage(new gtkhost::PictureControl((exStyle & platform::style::ExStaticEdge) != 0));
-    control.picture->set_size_request(width, height);
-    control.widget = control.picture;
-    dialog.picture = control.picture;
+    control.picture.area = gtk_drawing_area_new();
+    control.picture.hasEdge = (exStyle & platform::style::ExStaticEdge) != 0;
+    gtk_widget_set_size_request(control.picture.area, width, height);
+    g_signal_connect(control.picture.area, "draw", G_CALLBACK(gtkhost::DrawPictureControl),
+                     &control.picture);
+    control.widget = control.picture.area;
+    dialog.picture = control.picture.area;
   } else if (kind == platform::style::StaticIcon) {
     // An icon control takes its icon's own size at its top-left corner.
-    control.icon = Gtk::manage(new Gtk::Image());
-    control.icon->set_halign(Gtk::ALIGN_START);
-    control.icon->set_valign(Gtk::ALIGN_START);
+    control.icon = gtk_image_new();
+    gtk_widget_set_halign(control.icon, GTK_ALIGN_START);
+    gtk_widget_set_valign(control.icon, GTK_ALIGN_START);
     control.widget = control.icon;
     dialog.icon = control.icon;
   } else {
-    auto* label = Gtk::manage(new Gtk::Label(text != nullptr ? text : ""));
-    label->set_xalign(0);
-    label->set_yalign(0);
-    label->set_size_request(width, height);
+    GtkWidget* label = gtk_label_new(text != nullptr ? text : "");
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_yalign(GTK_LABEL(label), 0);
+    gtk_widget_set_size_request(label, width, height);
     control.widget = label;
   }
-  dialog.fixed->put(*control.widget, x, y);
-  control.widget->show();
+  gtk_fixed_put(GTK_FIXED(dialog.fixed), control.widget, x, y);
+  gtk_widget_show(control.widget);
   gtkhost::controlCount += 1;
   return reinterpret_cast<Handle>(&control);
 }
@@ -293,10 +309,10 @@ Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
   gtkhost::ImageRecord& image = gtkhost::images[gtkhost::imageCount];
   image.pixbuf = type == ImageType::Bitmap ? gtkhost::Decode("bmp", gtkhost::ReadGameFile(gameName))
                                            : gtkhost::LoadIcon(gameName);
-  if (!image.pixbuf) return 0;
+  if (image.pixbuf == nullptr) return 0;
   image.type = type;
-  image.width = image.pixbuf->get_width();
-  image.height = image.pixbuf->get_height();
+  image.width = gdk_pixbuf_get_width(image.pixbuf);
+  image.height = gdk_pixbuf_get_height(image.pixbuf);
   gtkhost::imageCount += 1;
   return reinterpret_cast<Handle>(&image);
 }
@@ -310,51 +326,54 @@ void SetControlImage(Handle controlHandle, ImageType type, Handle imageHandle) {
   }
   const gtkhost::ImageRecord* image = gtkhost::ImageFromHandle(imageHandle);
   if (control == nullptr || image == nullptr || image->type != type) return;
-  if (control->picture != nullptr && type == ImageType::Bitmap) control->picture->SetPicture(image);
-  if (control->icon != nullptr && type == ImageType::Icon) control->icon->set(image->pixbuf);
+  if (control->picture.area != nullptr && type == ImageType::Bitmap) {
+    gtkhost::SetPicture(control->picture, image);
+  }
+  if (control->icon != nullptr && type == ImageType::Icon) {
+    gtk_image_set_from_pixbuf(GTK_IMAGE(control->icon), image->pixbuf);
+  }
 }
 
 void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type) {
-  Gtk::MessageType kind = Gtk::MESSAGE_INFO;
+  GtkMessageType kind = GTK_MESSAGE_INFO;
   const char* iconName = "dialog-information";
   switch (type & 0xF0) {
     case 0x10:
-      kind = Gtk::MESSAGE_ERROR;
+      kind = GTK_MESSAGE_ERROR;
       iconName = "dialog-error";
       break;
     case 0x20:
-      kind = Gtk::MESSAGE_QUESTION;
+      kind = GTK_MESSAGE_QUESTION;
       iconName = "dialog-question";
       break;
     case 0x30:
-      kind = Gtk::MESSAGE_WARNING;
+      kind = GTK_MESSAGE_WARNING;
       iconName = "dialog-warning";
       break;
     default:
       break;
   }
-  Gtk::Window* parent = owner != 0 ? gtkhost::MainGtkWindow() : nullptr;
-  const Glib::ustring message = text != nullptr ? text : "";
-  std::unique_ptr<Gtk::MessageDialog> box =
-      parent != nullptr
-          ? std::make_unique<Gtk::MessageDialog>(*parent, message, false, kind, Gtk::BUTTONS_OK,
-                                                 true)
-          : std::make_unique<Gtk::MessageDialog>(message, false, kind, Gtk::BUTTONS_OK, true);
-  box->set_title(title != nullptr ? title : "");
+  GtkWidget* parent = owner != 0 ? gtkhost::MainGtkWindow() : nullptr;
+  const char* message = text != nullptr ? text : "";
+  GtkWidget* box = gtk_message_dialog_new(parent != nullptr ? GTK_WINDOW(parent) : nullptr,
+                                          GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK, "%s", message);
+  gtk_window_set_title(GTK_WINDOW(box), title != nullptr ? title : "");
   // GTK 3.24 shows no icon in a message box unless it is given one.
-  Gtk::Image icon;
-  icon.set_from_icon_name(iconName, Gtk::ICON_SIZE_DIALOG);
-  icon.show();
-  box->set_image(icon);
-  box->set_default_response(Gtk::RESPONSE_OK);
+  GtkWidget* icon = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG);
+  gtk_widget_show(icon);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), icon);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   // A message box that comes while a menu is open (a game ending under it) takes the menu
   // down, as the desktop does when another window comes forward.
   gtkhost::CloseMenus();
-  gtkhost::Report("message-box-open %s", message.c_str());
+  gtkhost::Report("message-box-open %s", message);
   gtkhost::modalDepth += 1;
-  box->run();
+  gtk_dialog_run(GTK_DIALOG(box));
   gtkhost::modalDepth -= 1;
-  box->hide();
+  gtk_widget_hide(box);
+  gtk_widget_destroy(box);
   gtkhost::Report("message-box-closed");
 }
 

@@ -1,7 +1,7 @@
 // What the GTK host's own files share. Not part of the port.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <cstdint>
 
@@ -16,18 +16,18 @@ namespace gtkhost {
 bool Reporting();
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Where a widget lies on screen.
-void ReportWidget(const char* what, Gtk::Widget& widget);
+void ReportWidget(const char* what, GtkWidget* widget);
 
 // Nesting of modal loops (the message box), for the reports.
 extern int modalDepth;
 
-Gtk::Window* MainGtkWindow();  // null until the main window exists
+GtkWidget* MainGtkWindow();    // null until the main window exists
 void CloseMenus();             // takes down a drop-down menu that is open
 
 // A picture or icon that LoadImageFile made; its handle is the record's address.
 struct ImageRecord {
   platform::ImageType type;
-  Glib::RefPtr<Gdk::Pixbuf> pixbuf;  // what GTK shows: the icon, or the picture's pixels
+  GdkPixbuf* pixbuf;  // what GTK shows: the icon, or the picture's pixels; held for the run
   std::int32_t width, height;
 };
 const ImageRecord* ImageFromHandle(platform::Handle image);

@@ -18,8 +18,8 @@ bool reporting = false;
 
 // The one main window. Its handle is the record's address.
 struct MainWindowRecord {
-  Gtk::Window* window = nullptr;
-  Gtk::DrawingArea* area = nullptr;
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;  // the client area
   platform::WindowProc proc = nullptr;
   cairo_t* paintContext = nullptr;     // set while the draw signal runs
   cairo_surface_t* picture = nullptr;  // wraps the window picture's pixels
@@ -77,46 +77,52 @@ void DrawPicture(cairo_t* cr, const platform::Picture& picture, std::int32_t x, 
 
 void ReportClientArea() {
   if (!reporting || mainWindow.area == nullptr) return;
-  Glib::RefPtr<Gdk::Window> gdkWindow = mainWindow.area->get_window();
-  if (!gdkWindow) return;
+  GdkWindow* gdkWindow = gtk_widget_get_window(mainWindow.area);
+  if (gdkWindow == nullptr) return;
   int x = 0, y = 0;
-  gdkWindow->get_origin(x, y);
+  gdk_window_get_origin(gdkWindow, &x, &y);
   if (x == mainWindow.reportedX && y == mainWindow.reportedY) return;
   mainWindow.reportedX = x;
   mainWindow.reportedY = y;
   // In the screen's own pixels: at a scale of 2 each picture pixel is two of them.
-  const int scale = mainWindow.area->get_scale_factor();
-  Report("client %d %d %d %d", x * scale, y * scale, mainWindow.area->get_allocated_width() * scale,
-         mainWindow.area->get_allocated_height() * scale);
+  const int scale = gtk_widget_get_scale_factor(mainWindow.area);
+  Report("client %d %d %d %d", x * scale, y * scale,
+         gtk_widget_get_allocated_width(mainWindow.area) * scale,
+         gtk_widget_get_allocated_height(mainWindow.area) * scale);
 }
 
-bool OnDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  mainWindow.paintContext = cr->cobj();
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer) {
+  mainWindow.paintContext = cr;
   SendToWindow(platform::message::Paint, 0, 0);
   mainWindow.paintContext = nullptr;
   mainWindow.painted = true;
   ReportClientArea();
-  return true;
+  return TRUE;
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer) {
+  ReportClientArea();
+  return FALSE;
 }
 
 // ---- keys and the close box -------------------------------------------------
 
-bool OnKeyPress(GdkEventKey* event) {
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
   // With Alt held the key belongs to the menu bar's mnemonics, not to the game.
-  if ((event->state & GDK_MOD1_MASK) != 0) return false;
+  if ((event->state & GDK_MOD1_MASK) != 0) return FALSE;
   const std::uint32_t code = VirtualKeyFor(event->keyval);
-  if (code == 0) return false;
+  if (code == 0) return FALSE;
   SendToWindow(platform::message::KeyDown, code, 0);
   // The arrows and Escape are the game's; let GTK have the rest (F10 opens the menu bar).
   return code == platform::key::Left || code == platform::key::Up || code == platform::key::Right ||
          code == platform::key::Down || code == platform::key::Escape;
 }
 
-bool OnDelete(GdkEventAny*) {
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
   // The close box asks the game; the window stays until the game ends the process. While the
   // message box is open its owner takes no input, its close box included.
   if (modalDepth == 0) SendToWindow(platform::message::Close, 0, 0);
-  return true;
+  return TRUE;
 }
 
 // ---- the menu ----------------------------------------------------------------
@@ -124,8 +130,8 @@ bool OnDelete(GdkEventAny*) {
 constexpr std::size_t MaxMenuItems = 64;
 
 struct MenuRecord {
-  Gtk::MenuBar* bar = nullptr;
-  Gtk::MenuItem* items[MaxMenuItems] = {};
+  GtkWidget* bar = nullptr;
+  GtkWidget* items[MaxMenuItems] = {};
   std::uint16_t ids[MaxMenuItems] = {};
   bool checkable[MaxMenuItems] = {};
   bool checked[MaxMenuItems] = {};
@@ -136,25 +142,34 @@ struct MenuRecord {
 
 platform::Handle MenuHandle() { return reinterpret_cast<platform::Handle>(&menu); }
 
-void OnMenuItem(std::size_t index) {
+void SetCheck(std::size_t index, bool checked) {
+  menu.settingCheck = true;
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(menu.items[index]), checked);
+  menu.settingCheck = false;
+}
+
+void OnMenuItem(GtkMenuItem*, gpointer slot) {
+  const std::size_t index = GPOINTER_TO_SIZE(slot);
   if (menu.settingCheck) return;
-  if (menu.checkable[index]) {
-    // GTK has just flipped the check mark itself; only the program sets it, so put it back.
-    menu.settingCheck = true;
-    static_cast<Gtk::CheckMenuItem*>(menu.items[index])->set_active(menu.checked[index]);
-    menu.settingCheck = false;
-  }
+  // GTK has just flipped the check mark itself; only the program sets it, so put it back.
+  if (menu.checkable[index]) SetCheck(index, menu.checked[index]);
   SendToWindow(platform::message::Command, menu.ids[index], 0);
 }
 
+void OnPopupShown(GtkWidget*, gpointer) { menu.openPopups += 1; }
+void OnPopupHidden(GtkWidget*, gpointer) { menu.openPopups -= 1; }
+
 // Unchecked items show no box: a check mark appears only when the program sets one.
 void InstallMenuStyle() {
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css,
       "menu menuitem check:not(:checked) { -gtk-icon-source: none; background: none;"
-      " border-color: transparent; box-shadow: none; }");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      " border-color: transparent; box-shadow: none; }",
+      -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
 }  // namespace
@@ -171,29 +186,29 @@ void Report(const char* format, ...) {
   std::fflush(stderr);
 }
 
-void ReportWidget(const char* what, Gtk::Widget& widget) {
+void ReportWidget(const char* what, GtkWidget* widget) {
   if (!reporting) return;
-  Gtk::Widget* top = widget.get_toplevel();
-  if (top == nullptr || !top->get_window()) return;
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (top == nullptr || gtk_widget_get_window(top) == nullptr) return;
   int originX = 0, originY = 0, x = 0, y = 0;
-  top->get_window()->get_origin(originX, originY);
-  widget.translate_coordinates(*top, 0, 0, x, y);
-  const int scale = widget.get_scale_factor();
+  gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
+  const int scale = gtk_widget_get_scale_factor(widget);
   Report("%s %d %d %d %d", what, (originX + x) * scale, (originY + y) * scale,
-         widget.get_allocated_width() * scale, widget.get_allocated_height() * scale);
+         gtk_widget_get_allocated_width(widget) * scale,
+         gtk_widget_get_allocated_height(widget) * scale);
 }
 
-Gtk::Window* MainGtkWindow() { return mainWindow.window; }
+GtkWidget* MainGtkWindow() { return mainWindow.window; }
 
 void CloseMenus() {
-  if (menu.bar != nullptr && menu.openPopups > 0) menu.bar->deactivate();
+  if (menu.bar != nullptr && menu.openPopups > 0) gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu.bar));
 }
 
 void StartHost(int& argc, char**& argv) {
   const char* report = std::getenv("SNAKE_REPORT");
   reporting = report != nullptr && report[0] == '1';
   gtk_init(&argc, &argv);
-  Gtk::Main::init_gtkmm_internals();
   InstallMenuStyle();
 }
 
@@ -269,15 +284,15 @@ void RegisterWindowClass(const WindowClass& windowClass) { gtkhost::windowClass 
 
 void ScreenSize(std::uint32_t& width, std::uint32_t& height) {
   width = height = 0;
-  Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default();
-  if (!display) return;
-  Glib::RefPtr<Gdk::Monitor> monitor = display->get_primary_monitor();
-  if (!monitor) monitor = display->get_monitor(0);
-  if (!monitor) return;
-  Gdk::Rectangle area;
-  monitor->get_geometry(area);
-  width = static_cast<std::uint32_t>(area.get_width());
-  height = static_cast<std::uint32_t>(area.get_height());
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  width = static_cast<std::uint32_t>(area.width);
+  height = static_cast<std::uint32_t>(area.height);
 }
 
 void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
@@ -296,28 +311,29 @@ Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::ui
   const std::int32_t clientWidth = width - 2 * gtkhost::FrameBorder;
   const std::int32_t clientHeight = height - 2 * gtkhost::FrameBorder - gtkhost::CaptionHeight -
                                     (menuHandle != 0 ? gtkhost::MenuBarHeight : 0);
-  auto* window = new Gtk::Window();
-  window->set_title(caption != nullptr ? caption : "");
-  window->set_resizable(false);
-  window->move(x, y);
-  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-  if (menuHandle != 0 && menu.bar != nullptr) box->pack_start(*menu.bar, Gtk::PACK_SHRINK);
-  auto* area = Gtk::manage(new Gtk::DrawingArea());
-  area->set_size_request(clientWidth > 0 ? clientWidth : 1, clientHeight > 0 ? clientHeight : 1);
-  area->signal_draw().connect(&gtkhost::OnDraw);
-  box->pack_start(*area, Gtk::PACK_SHRINK);
-  window->add(*box);
-  window->signal_key_press_event().connect(&gtkhost::OnKeyPress, false);
-  window->signal_delete_event().connect(&gtkhost::OnDelete, false);
-  window->signal_configure_event().connect(
-      [](GdkEventConfigure*) {
-        gtkhost::ReportClientArea();
-        return false;
-      },
-      false);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), caption != nullptr ? caption : "");
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_window_move(GTK_WINDOW(window), x, y);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  if (menuHandle != 0 && menu.bar != nullptr) {
+    gtk_box_pack_start(GTK_BOX(box), menu.bar, FALSE, FALSE, 0);
+  }
+  GtkWidget* area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(area, clientWidth > 0 ? clientWidth : 1,
+                              clientHeight > 0 ? clientHeight : 1);
+  g_signal_connect(area, "draw", G_CALLBACK(gtkhost::OnDraw), nullptr);
+  gtk_box_pack_start(GTK_BOX(box), area, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  // Before GTK's own handlers: the arrows must not move the focus, the close box must not close.
+  g_signal_connect(window, "key-press-event", G_CALLBACK(gtkhost::OnKeyPress), nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(gtkhost::OnDelete), nullptr);
+  g_signal_connect(window, "configure-event", G_CALLBACK(gtkhost::OnConfigure), nullptr);
   if (gtkhost::windowClass.icon != 0) {
     const gtkhost::ImageRecord* icon = gtkhost::ImageFromHandle(gtkhost::windowClass.icon);
-    if (icon != nullptr && icon->pixbuf) window->set_icon(icon->pixbuf);
+    if (icon != nullptr && icon->pixbuf != nullptr) {
+      gtk_window_set_icon(GTK_WINDOW(window), icon->pixbuf);
+    }
   }
   mainWindow.window = window;
   mainWindow.area = area;
@@ -328,8 +344,8 @@ Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::ui
 
 void ShowMainWindow(Handle) {
   if (mainWindow.window == nullptr) return;
-  mainWindow.window->show_all();
-  mainWindow.window->present();
+  gtk_widget_show_all(mainWindow.window);
+  gtk_window_present(GTK_WINDOW(mainWindow.window));
 }
 
 void UpdateMainWindow(Handle) {
@@ -368,7 +384,7 @@ void EndProcess(std::uint32_t code) {
 std::intptr_t DefaultWindowProc(Handle, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
 
 void InvalidateWindow(Handle) {
-  if (mainWindow.area != nullptr) mainWindow.area->queue_draw();
+  if (mainWindow.area != nullptr) gtk_widget_queue_draw(mainWindow.area);
 }
 
 void PaintWindowPicture(Handle, const Picture& picture) {
@@ -378,11 +394,11 @@ void PaintWindowPicture(Handle, const Picture& picture) {
 
 void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::int32_t y,
                           std::int32_t width, std::int32_t height) {
-  if (mainWindow.area == nullptr || !mainWindow.area->get_mapped()) return;
-  GdkWindow* gdkWindow = mainWindow.area->get_window()->gobj();
+  if (mainWindow.area == nullptr || !gtk_widget_get_mapped(mainWindow.area)) return;
+  GdkWindow* gdkWindow = gtk_widget_get_window(mainWindow.area);
   // Only the client area: the window picture is larger than it.
-  const cairo_rectangle_int_t client{0, 0, mainWindow.area->get_allocated_width(),
-                                     mainWindow.area->get_allocated_height()};
+  const cairo_rectangle_int_t client{0, 0, gtk_widget_get_allocated_width(mainWindow.area),
+                                     gtk_widget_get_allocated_height(mainWindow.area)};
   const cairo_rectangle_int_t rectangle{x, y, width, height};
   cairo_region_t* region = cairo_region_create_rectangle(&rectangle);
   cairo_region_intersect_rectangle(region, &client);
@@ -424,43 +440,46 @@ Handle LoadMenu(Handle, std::uint16_t, const MenuItem* items, std::size_t count)
   if (count > gtkhost::MaxMenuItems) count = gtkhost::MaxMenuItems;
   gtkhost::MenuSlot slots[gtkhost::MaxMenuItems];
   count = gtkhost::LayOutMenu(items, count, slots);
-  Gtk::Menu* popups[gtkhost::MaxMenuItems] = {};
-  menu.bar = Gtk::manage(new Gtk::MenuBar());
+  GtkWidget* popups[gtkhost::MaxMenuItems] = {};
+  menu.bar = gtk_menu_bar_new();
   for (std::size_t i = 0; i < count; ++i) {
     const gtkhost::MenuSlot& slot = slots[i];
     char label[256];
     gtkhost::MnemonicLabel(items[i].text, label, sizeof label);
-    Gtk::MenuItem* item = nullptr;
+    GtkWidget* item = nullptr;
     if (slot.separator) {
       // At the top of its column, as thin as a separator line, not as high as the row.
-      item = Gtk::manage(new Gtk::SeparatorMenuItem());
-      item->set_valign(Gtk::ALIGN_START);
+      item = gtk_separator_menu_item_new();
+      gtk_widget_set_valign(item, GTK_ALIGN_START);
     } else if (slot.popup || items[i].id == 0 || slot.parent < 0) {
-      item = Gtk::manage(new Gtk::MenuItem(label, true));
+      item = gtk_menu_item_new_with_mnemonic(label);
     } else {
       // Any command item can carry a check mark; only the program puts one there.
-      item = Gtk::manage(new Gtk::CheckMenuItem(label, true));
+      item = gtk_check_menu_item_new_with_mnemonic(label);
       menu.checkable[i] = true;
     }
     menu.items[i] = item;
     menu.ids[i] = items[i].id;
     if (slot.popup) {
-      popups[i] = Gtk::manage(new Gtk::Menu());
-      popups[i]->signal_show().connect([] { menu.openPopups += 1; });
-      popups[i]->signal_hide().connect([] { menu.openPopups -= 1; });
-      item->set_submenu(*popups[i]);
+      popups[i] = gtk_menu_new();
+      g_signal_connect(popups[i], "show", G_CALLBACK(gtkhost::OnPopupShown), nullptr);
+      g_signal_connect(popups[i], "hide", G_CALLBACK(gtkhost::OnPopupHidden), nullptr);
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), popups[i]);
     }
     if (!slot.popup && !slot.separator) {
-      item->signal_activate().connect([i] { gtkhost::OnMenuItem(i); });
+      // After GTK has toggled a check item itself, so that the mark can be put back.
+      g_signal_connect_after(item, "activate", G_CALLBACK(gtkhost::OnMenuItem),
+                             GSIZE_TO_POINTER(i));
     }
     if (slot.parent < 0) {
-      menu.bar->append(*item);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu.bar), item);
     } else if (popups[slot.parent] != nullptr) {
-      popups[slot.parent]->attach(*item, slot.column, slot.column + 1, slot.row, slot.row + 1);
+      gtk_menu_attach(GTK_MENU(popups[slot.parent]), item, slot.column, slot.column + 1,
+                      slot.row, slot.row + 1);
     }
   }
   menu.count = count;
-  menu.bar->show_all();
+  gtk_widget_show_all(menu.bar);
   return gtkhost::MenuHandle();
 }
 
@@ -468,9 +487,7 @@ void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
   for (std::size_t i = 0; i < menu.count; ++i) {
     if (menu.ids[i] != id || !menu.checkable[i]) continue;
     menu.checked[i] = checked;
-    menu.settingCheck = true;
-    static_cast<Gtk::CheckMenuItem*>(menu.items[i])->set_active(checked);
-    menu.settingCheck = false;
+    gtkhost::SetCheck(i, checked);
     gtkhost::Report("check %u %d", id, checked ? 1 : 0);
   }
 }

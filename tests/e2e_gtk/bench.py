@@ -1,22 +1,42 @@
-"""Measures the desktop game as a player runs it, under Xvfb: time to the start-up dialog, the
-rate the strip shows, key-to-screen latency, CPU use idle and playing, resident memory.
-Prints figures; it passes or fails nothing. Run through bench.sh.
+"""Start and memory of the desktop game beside a bare GTK 3 window (the floor, built here) and,
+where installed, KSnakeDuel, GNOME Nibbles and the Windows build under Wine. One interleaved
+run, each round on a cold X server (fresh, no program has run on it) and on a warm one (held
+for the whole run, with a GTK program running on it as on a desktop). Prints min / median / max
+of each figure; it passes or fails nothing. Run through bench.sh.
+
+- start: exec to the first frame with content on the screen, read from the screen (ours: the
+  start-up dialog's picture, pixel for pixel; the floor: its colour; the others: a window of
+  several colours);
+- to main window (ours): exec to the board on screen, the dialog's button clicked as soon as
+  the dialog is on screen;
+- RSS and PSS (smaps_rollup) 4 s after the window is shown, halted; playing (New Game, keys
+  that keep the snake turning in a square, music off), and with the music playing;
+- CPU halted and playing, per cent of one core.
 """
 import argparse
+import datetime
 import os
 import random
+import shutil
+import signal
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e  # noqa: E402  # it also puts tests/ on the path, for the shared tests/desktop
-from desktop.screen import wait_until  # noqa: E402
-from desktop.sheets import (  # noqa: E402
-    BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIGIT_HEIGHT, DIGIT_ROW, DIGIT_WIDTH, HEAD_DOWN,
-    HEAD_RIGHT, RATE_FIELD, TILE, heads)
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]
+import harness  # noqa: E402
+from harness import Display  # noqa: E402
+from desktop.screen import Failure, die_with_parent, wait_until  # noqa: E402
+from desktop.sheets import HEAD_RIGHT, TILE, Sheets, copy_game_files  # noqa: E402
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+DESKTOP_ENV = dict(GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
+                   GTK_THEME="Adwaita", GDK_SCALE="1", GDK_DPI_SCALE="1",
+                   QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="0")
+FLOOR_COLOUR = (0x30, 0x80, 0xc0)
 
 
 def cpu_seconds(pid):
@@ -24,129 +44,299 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
 
 
-def cpu_use(pid, seconds):
-    """Per cent of one core over about `seconds`."""
+def cpu_use(pid, seconds, while_waiting=None):
+    """Per cent of one core over `seconds`; `while_waiting` is polled meanwhile."""
     start_cpu, start = cpu_seconds(pid), time.monotonic()
-    wait_until(lambda: time.monotonic() - start >= seconds, seconds + 5, "the sample")
+    wait_until(lambda: (while_waiting and while_waiting()) or
+               time.monotonic() - start >= seconds, seconds + 10, "the CPU sample")
     return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
 
 
 def memory(pid):
+    """RSS and PSS in MiB."""
     values = {}
-    for line in open("/proc/%d/status" % pid):
+    for line in open("/proc/%d/smaps_rollup" % pid):
         key, _, rest = line.partition(":")
-        if key in ("VmRSS", "VmHWM"):
-            values[key] = int(rest.split()[0]) // 1024
-    return values
+        if key in ("Rss", "Pss"):
+            values[key] = int(rest.split()[0]) / 1024
+    return values["Rss"], values["Pss"]
 
 
-def read_number(play, x, y, digits=4):
-    """The number the strip shows from (x, y) of the client area, read glyph by glyph."""
-    glyphs = {play.sheets.digit(d).rgb: d for d in range(10)}
-    cx, cy, _, _ = play.client
-    shot = play.display.grab(cx + x, cy + y, DIGIT_WIDTH * digits, DIGIT_HEIGHT)
-    value = None
-    for i in range(digits):
-        d = glyphs.get(shot.block(DIGIT_WIDTH * i, 0, DIGIT_WIDTH, DIGIT_HEIGHT))
-        if d is None:
-            break
-        value = d if value is None else 10 * value + d
-    return value
+def pause(seconds):
+    start = time.monotonic()
+    wait_until(lambda: time.monotonic() - start >= seconds, seconds + 5, "%g s" % seconds)
 
 
-def head_in_rows(play, rows, code):
-    cx, cy, _, _ = play.client
-    top = max(0, min(rows))
-    bottom = min(BOARD_ROWS - 1, max(rows))
-    shot = play.display.grab(cx, cy + TILE * top, CLIENT_SIZE[0], TILE * (bottom - top + 1))
-    for y in range(bottom - top + 1):
-        for x in range(BOARD_COLUMNS):
-            if play.sheets.tile_codes.get(shot.block(TILE * x, TILE * y, TILE, TILE)) == code:
-                return x, top + y
-    return None
+def several_colours(display):
+    """A window of content: rows across the screen show at least four colours other than the
+    empty screen's."""
+    colours = set()
+    for y in range(48, display.size[1] - 48, 24):
+        row = display.grab(0, y, display.size[0], 1).rgb
+        colours.update(row[i:i + 3] for i in range(0, len(row), 12))
+    colours -= display.empty_colours
+    return len(colours) >= 4
 
 
-def latencies(play, samples, period):
-    """Key press to the screen showing the head turned, along a staircase down the board."""
-    found = []
-    cells = play.wait_board(lambda c: heads(c), "the head")
-    (x, y), _ = heads(cells)[0]
-    turns = [("Down", HEAD_DOWN), ("Right", HEAD_RIGHT)]
-    for i in range(samples):
-        key, code = turns[i % 2]
-        rows = range(y - 1, y + 4)
-        # A random moment within the move's period, as a player's presses come.
-        time.sleep(random.uniform(0, period))
-        start = time.monotonic()
-        play.display.key(key)
-        where = wait_until(lambda: head_in_rows(play, rows, code), 5, "the head to turn",
-                           longest_poll=0.0005)
-        found.append(1000 * (time.monotonic() - start))
-        x, y = where
+def empty_colours(display):
+    found = set()
+    for y in range(48, display.size[1] - 48, 24):
+        row = display.grab(0, y, display.size[0], 1).rgb
+        found.update(row[i:i + 3] for i in range(0, len(row), 12))
     return found
+
+
+def floor_on_screen(display):
+    w, h = display.size
+    return all(display.grab(x, y, 1, 1).pixel(0, 0) == FLOOR_COLOUR
+               for x, y in ((w // 2, h // 2), (w // 2 - 200, h // 2 - 200),
+                            (w // 2 + 200, h // 2 + 200)))
+
+
+class Program:
+    """One program under test: how to start it and how to see its first frame."""
+
+    def __init__(self, name, command, first_frame, cwd=None, env=None, game=False):
+        self.name, self.command, self.first_frame = name, command, first_frame
+        self.cwd, self.env, self.game = cwd, env or {}, game
+
+
+def build_floor(source, folder):
+    binary = os.path.join(folder, "bare-window")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk+-3.0"], check=True,
+                           capture_output=True, text=True).stdout.split()
+    subprocess.run(["cc", "-O2", os.path.join(HERE, "bare_window.c"), "-o", binary] + flags,
+                   check=True)
+    return binary
+
+
+class Wine:
+    """The Windows build in a Wine prefix of its own."""
+
+    def __init__(self, exe, folder):
+        sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e_wine"))
+        import wine_e2e
+        self.module = wine_e2e
+        self.prefix = os.path.join(folder, "prefix")
+        wine_e2e.make_prefix(self.prefix)
+        self.game = os.path.join(folder, "wine-game")
+        os.makedirs(self.game)
+        shutil.copy(exe, self.game)
+        source = os.path.dirname(os.path.dirname(HERE))
+        copy_game_files(source, self.game)
+
+    def env(self, display):
+        return self.module.wine_environment(self.prefix, display.name)
+
+    def end(self, display):
+        subprocess.run(["wineserver", "-k"], env=self.env(display), capture_output=True)
+
+
+def run_once(program, display, results, key, args, wine=None):
+    """Starts the program, times its first frame, samples memory and CPU, and ends it."""
+    if program.game:
+        return run_game(program, display, results, key, args)
+    env = display.env()
+    env.update(DESKTOP_ENV)
+    env.update(program.env)
+    if wine is not None:
+        env = wine.env(display)
+    started = time.monotonic()
+    process = subprocess.Popen(program.command, cwd=program.cwd, env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+    try:
+        wait_until(lambda: program.first_frame(display), 60, "%s on screen" % program.name,
+                   longest_poll=0.002)
+        record(results, key, "start", 1000 * (time.monotonic() - started))
+        pause(4)
+        pid = process.pid  # under Wine too: the preloader execs the program in place
+        rss, pss = memory(pid)
+        record(results, key, "rss", rss)
+        record(results, key, "pss", pss)
+        record(results, key, "cpu", cpu_use(pid, 5))
+    finally:
+        process.kill()
+        process.wait()
+        if wine is not None:
+            wine.end(display)
+
+
+def record(results, key, figure, value):
+    results.setdefault(key, {}).setdefault(figure, []).append(value)
+
+
+def run_game(program, display, results, key, args):
+    session = harness.Session.__new__(harness.Session)
+    session.folder = tempfile.mkdtemp(prefix="snake-bench-")
+    copy_game_files(args.source, session.folder)
+    session.sheets = Sheets(os.path.join(session.folder, "res"))
+    session.display, session.binary, session.extra_env = display, args.snake, {}
+    game = session.game = harness.Game(args.snake, session.folder, display)
+    try:
+        # Short polls: the figures are milliseconds.
+        bx, by, bw, bh = game.rectangle("dialog-button", timeout=60, longest_poll=0.002)
+        session.dialog_on_screen(timeout=60, longest_poll=0.002)
+        record(results, key, "start", 1000 * (time.monotonic() - game.started))
+        display.click(bx + bw // 2, by + bh // 2)
+        cx, cy, _, _ = game.rectangle("client", longest_poll=0.002)
+        head = session.sheets.tile(HEAD_RIGHT)
+        wait_until(lambda: display.grab(cx, cy, TILE, TILE).differences(head) == 0, 20,
+                   "the board on screen", longest_poll=0.002)
+        record(results, key, "main", 1000 * (time.monotonic() - game.started))
+        window = session.main_window(r"^ Duroz o\.04( .*)?$")
+        pid = game.process.pid
+        pause(4)
+        rss, pss = memory(pid)
+        record(results, key, "rss", rss)
+        record(results, key, "pss", pss)
+        record(results, key, "cpu", cpu_use(pid, 5))
+        # Playing: the snake turns every few moves, round a square, and a game that ends is
+        # followed by a new one.
+        display.key("Alt_L", "g")
+        display.key("n")
+        turns = ["Down", "Left", "Up", "Right"]
+        state = {"at": len(game.lines), "ticks": 0, "turn": 0}
+
+        def steer():
+            for _, line in game.lines[state["at"]:]:
+                state["at"] += 1
+                if line == "tick":
+                    state["ticks"] += 1
+                    if state["ticks"] % 5 == 0:
+                        display.key(turns[state["turn"] % 4])
+                        state["turn"] += 1
+                elif line.startswith("message-box-open"):
+                    boxes = wait_until(lambda: display.windows(r"^ Wemblor Snake$"), 10,
+                                       "the message box")
+                    display.focus(boxes[0])
+                    display.key("Return")
+                    game.wait_line(r"message-box-closed$", after=state["at"])
+                    display.focus(window)
+                    display.key("Alt_L", "g")
+                    display.key("n")
+            return False
+        record(results, key, "cpu_play", cpu_use(pid, args.play, steer))
+        rss, pss = memory(pid)
+        record(results, key, "rss_play", rss)
+        record(results, key, "pss_play", pss)
+        at = len(game.lines)
+        display.key("Alt_L", "o")
+        display.key("m")
+        game.wait_line(r"check 201 1$", after=at)
+        pause(4)
+        rss, pss = memory(pid)
+        record(results, key, "rss_music", rss)
+        record(results, key, "pss_music", pss)
+    finally:
+        game.stop()
+        shutil.rmtree(session.folder, ignore_errors=True)
+
+
+FIGURES = [("start", "start ms"), ("main", "to main window ms"), ("rss", "RSS MiB"),
+           ("pss", "PSS MiB"), ("cpu", "CPU %"), ("rss_play", "RSS playing"),
+           ("pss_play", "PSS playing"), ("cpu_play", "CPU % playing"),
+           ("rss_music", "RSS music"), ("pss_music", "PSS music")]
+
+
+def spread(values, digits):
+    if not values:
+        return "-"
+    form = "%%.%df" % digits
+    return " / ".join(form % v for v in (min(values), statistics.median(values), max(values)))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--snake", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--samples", type=int, default=12)
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--play", type=float, default=8, help="seconds of play per round")
+    parser.add_argument("--wine-exe", help="build/win32/snake.exe, measured under Wine")
+    parser.add_argument("--only", help="comma-separated names of the programs to measure")
     args = parser.parse_args()
 
-    play = e2e.Play(args)
+    work = tempfile.mkdtemp(prefix="snake-bench-")
+    held = None
+    desktop = None
+    wine = None
     try:
-        game, display = play.game, play.display
-        px, py, pw, ph = game.rectangle("dialog-picture")
-        dial = play.sheets.dial
-        wait_until(lambda: display.grab(px + 1, py + 1, dial.width, dial.height)
-                   .differences(dial) == 0, 20, "the dialog on screen")
-        to_dialog = 1000 * (time.monotonic() - game.started)
-        play.start()
-        pid = game.process.pid
-        idle = cpu_use(pid, 5)
-        mark = len(game.lines)
-        play.menu("g", "n")
-        game.wait_line(r"check 102 0$", after=mark)
+        floor = build_floor(args.source, work)
+        programs = [Program("ours", [args.snake], None, game=True),
+                    Program("bare GTK 3 window", [floor], floor_on_screen)]
+        for name, command in (("KSnakeDuel", "ksnakeduel"), ("GNOME Nibbles", "gnome-nibbles")):
+            path = shutil.which(command) or shutil.which(command, path="/usr/games")
+            if path:
+                programs.append(Program(name, [path], several_colours))
+            else:
+                print("%s is not installed: left out" % name)
+        if args.wine_exe and os.path.exists(args.wine_exe) and shutil.which("wine"):
+            wine = Wine(args.wine_exe, work)
+            programs.append(Program("ours, Win32 under Wine", ["wine", "snake.exe"],
+                                    several_colours, cwd=wine.game))
+        if args.only:
+            wanted = args.only.split(",")
+            programs = [p for p in programs if p.name in wanted or
+                        (p.game and "ours" in wanted)]
+        # The warm server: held for the whole run, GDK's visuals already probed, and a GTK
+        # program running on it, as on a desktop.
+        held = Display(work)
+        held.empty_colours = empty_colours(held)
+        env = held.env()
+        env.update(DESKTOP_ENV)
+        env["GDK_GL"] = ""
+        desktop = subprocess.Popen([floor], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        wait_until(lambda: floor_on_screen(held), 30, "the desktop's GTK program")
+        # Off the screen's middle, where the programs under test put their windows.
+        subprocess.run(["xdotool", "search", "--name", "^bare window$", "windowunmap"],
+                       env=held.env(), capture_output=True)
+        wait_until(lambda: not floor_on_screen(held), 10, "the desktop's window out of the way")
         results = {}
-
-        def playing():
-            cpu, start = cpu_seconds(pid), time.monotonic()
-            results["slow"] = latencies(play, args.samples, 0.2)
-            results["rate"] = read_number(play, RATE_FIELD[0], DIGIT_ROW)
-            at = len(game.lines)
-            play.menu("o", "f")
-            results["fast_from"], _ = game.wait_line(r"check 204 1$", after=at)
-            results["fast"] = latencies(play, args.samples, 0.067)
-            results["cpu"] = 100 * (cpu_seconds(pid) - cpu) / (time.monotonic() - start)
-            # Paused, the game timer runs on: five seconds of its ticks.
-            at = len(game.lines)
-            play.menu("g", "p")
-            results["ticks_from"], _ = game.wait_line(r"check 102 1$", after=at)
-            at = results["ticks_from"]
-            for _ in range(75):
-                at, _ = game.wait_line(r"tick$", after=at + 1)
-        playing()
-        playing_cpu = results["cpu"]
-        mem = memory(pid)
-        # The game timer's ticks as the reports arrived, while the fast speed ran.
-        ticks = [t for t, line in game.lines[results["ticks_from"] + 1:] if line == "tick"]
-        display.key("Escape")
-        game.wait_exit(20)
+        for round_number in range(args.rounds):
+            order = programs[:]
+            random.shuffle(order)
+            for program in order:
+                for server in ("cold", "warm"):
+                    if server == "cold":
+                        display = Display(work)
+                        display.empty_colours = empty_colours(display)
+                    else:
+                        display = held
+                    try:
+                        run_once(program, display, results, (program.name, server), args,
+                                 wine if program.command[0] == "wine" else None)
+                    except Failure as failure:
+                        print("%s, %s server, round %d: %s" % (program.name, server,
+                                                               round_number + 1, failure))
+                    finally:
+                        if server == "cold":
+                            display.close()
+            print("round %d of %d done" % (round_number + 1, args.rounds), file=sys.stderr)
     finally:
-        play.close()
-    print("start to dialog on screen: %.0f ms" % to_dialog)
-    print("rate shown in the strip while playing: %s passes per second" % results["rate"])
-    for speed, period in (("slow", 200), ("fast", 67)):
-        keys = results[speed]
-        print("key to screen, %s speed (%d ms a move), %d presses at random moments: "
-              "median %.0f ms, max %.0f ms" % (speed, period, len(keys), statistics.median(keys),
-                                               max(keys)))
-    gaps = [1000 * (b - a) for a, b in zip(ticks, ticks[1:])]
-    if gaps:
-        print("game timer at 67 ms: mean period %.1f ms over %d ticks (%.0f to %.0f ms)"
-              % (statistics.mean(gaps), len(gaps), min(gaps), max(gaps)))
-    print("CPU, halted game: %.1f %% of one core; playing: %.1f %%" % (idle, playing_cpu))
-    print("resident memory: %d MiB (peak %d MiB)" % (mem.get("VmRSS", 0), mem.get("VmHWM", 0)))
+        if desktop is not None:
+            desktop.send_signal(signal.SIGKILL)
+            desktop.wait()
+        if held is not None:
+            held.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+    print("%s, %d cores (nproc), %d rounds; min / median / max" %
+          (datetime.date.today().isoformat(), os.cpu_count(), args.rounds))
+    header = ["program", "X server"] + [title for _, title in FIGURES]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for program in programs:
+        for server in ("cold", "warm"):
+            values = results.get((program.name, server), {})
+            cells = [spread(values.get(f, []), 0 if f in ("start", "main") else 1)
+                     for f, _ in FIGURES]
+            print("| " + " | ".join([program.name, server] + cells) + " |")
+    floor_start = results.get(("bare GTK 3 window", "warm"), {}).get("start")
+    ours_start = results.get(("ours", "warm"), {}).get("start")
+    if floor_start and ours_start:
+        print("ours / floor, median start on the warm server: %.2f" %
+              (statistics.median(ours_start) / statistics.median(floor_start)))
     return 0
 
 

@@ -392,26 +392,24 @@ def case_music(args):
         out = os.path.join(play.session.folder, "sdlaudio.raw")
         play.start()
         game = play.game
-        game.wait_line(r"audio disk$")
-        wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 44100, 20,
-                   "the audio device to run")
-        start = os.path.getsize(out)
+        # The audio opens with the first sound the game makes, not before: nothing sounds
+        # before the music is switched on.
         mark = len(game.lines)
+        if game.find_line(r"audio ") or os.path.exists(out):
+            raise Failure("the audio device opened before the music was switched on")
         play.menu("o", "m")
+        game.wait_line(r"audio disk$", after=mark)
         game.wait_line(r"check 201 1$", after=mark)
         wait_until(lambda: play.overlay_shown("MusicOverlay"), 5, "the music overlay")
         game.wait_line(r"midi-open \d+$", after=mark)
         two_seconds = 44100 * 4 * 2
-        wait_until(lambda: os.path.getsize(out) >= start + two_seconds, 30,
+        wait_until(lambda: os.path.exists(out) and os.path.getsize(out) >= two_seconds, 30,
                    "two seconds of audio")
         with open(out, "rb") as f:
             data = f.read()
-        before = data[:start - start % 4]
-        if any(before):
-            raise Failure("sound before the music was switched on")
         segment = os.path.join(play.session.folder, "music.raw")
         with open(segment, "wb") as f:
-            f.write(data[start - start % 4:start - start % 4 + two_seconds])
+            f.write(data[:two_seconds])
         peak = sox_peak(segment)
         if peak < 0.01:
             raise Failure("the music is silent (peak %.4f)" % peak)
@@ -461,19 +459,16 @@ def case_close(args, how):
     play = Play(args, extra_env={"SDL_AUDIODRIVER": "disk"})
     try:
         play.start()
-        play.game.wait_line(r"audio disk$")
         out = os.path.join(play.session.folder, "sdlaudio.raw")
-        wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 0, 20, "audio")
-        start = os.path.getsize(out)
+        # The thank-you is the game's first sound: the audio opens with it.
         CLOSINGS[how](play)
         code = play.game.wait_exit(20)
         if code != 0:
             raise Failure("exit code %d" % code)
-        tail = os.path.join(play.session.folder, "thanks.raw")
-        with open(out, "rb") as f:
-            f.seek(start - start % 4)
-            open(tail, "wb").write(f.read())
-        if sox_peak(tail) < 0.01:
+        play.game.wait_line(r"audio disk$", timeout=5)
+        if not os.path.exists(out):
+            raise Failure("no audio recorded for the thank-you")
+        if sox_peak(out) < 0.01:
             raise Failure("no thank-you sound at the end")
     finally:
         play.close()

@@ -189,9 +189,9 @@ class Game:
                 return index, match
         return None
 
-    def wait_line(self, pattern, timeout=20, after=0):
+    def wait_line(self, pattern, timeout=20, after=0, longest_poll=0.05):
         found = wait_until(lambda: self.find_line(pattern, after) or self._gone(), timeout,
-                           "the line %r" % pattern)
+                           "the line %r" % pattern, longest_poll=longest_poll)
         if found is True:
             raise Failure("the game ended while waiting for %r:\n%s" % (pattern, self.log()))
         return found
@@ -199,9 +199,9 @@ class Game:
     def _gone(self):
         return self.process.poll() is not None and not self.reader.is_alive()
 
-    def rectangle(self, what, after=0):
+    def rectangle(self, what, after=0, timeout=20, longest_poll=0.05):
         _, match = self.wait_line(r"%s (-?\d+) (-?\d+) (\d+) (\d+)$" % re.escape(what),
-                                  after=after)
+                                  timeout=timeout, after=after, longest_poll=longest_poll)
         return tuple(int(v) for v in match.groups())
 
     def wait_exit(self, timeout=20):
@@ -245,9 +245,31 @@ class Session:
         if not keep:
             shutil.rmtree(self.folder, ignore_errors=True)
 
+    def dialog_on_screen(self, timeout=20, longest_poll=0.05):
+        """Waits until the start-up dialog's picture is on the screen, not only reported: the
+        report comes with the first draw, before the frame reaches the screen, and a click
+        sent on it alone can be lost."""
+        px, py, pw, _ = self.game.rectangle("dialog-picture", timeout=timeout,
+                                            longest_poll=longest_poll)
+        dial = self.sheets.dial
+        # At a display scale of 2 each picture pixel is a 2 x 2 block.
+        scale = max(1, pw // (dial.width + 2))
+        rows = []
+        for y in range(dial.height):
+            row = dial.rgb[3 * dial.width * y:3 * dial.width * (y + 1)]
+            wide = b"".join(row[i:i + 3] * scale for i in range(0, len(row), 3))
+            rows.extend([wide] * scale)
+        expected = b"".join(rows)
+        # The bytes compared whole: a poll costs little, so the benchmark can time it.
+        wait_until(lambda: self.display.grab(px + scale, py + scale, dial.width * scale,
+                                             dial.height * scale).rgb == expected,
+                   timeout, "the dialog on screen", longest_poll=longest_poll)
+
     def pass_dialog(self):
-        """Waits for the start-up dialog and clicks its button; returns the client area."""
+        """Waits for the start-up dialog on screen and clicks its button; returns the client
+        area."""
         bx, by, bw, bh = self.game.rectangle("dialog-button")
+        self.dialog_on_screen()
         self.display.click(bx + bw // 2, by + bh // 2)
         self.game.wait_line(r"dialog-ended")
         return self.game.rectangle("client")
