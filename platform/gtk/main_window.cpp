@@ -148,11 +148,35 @@ void SetCheck(std::size_t index, bool checked) {
   menu.settingCheck = false;
 }
 
+// GTK has taken the drop-down menu down, but with no compositor the server leaves its pixels
+// until the window under it is drawn again, and a command that holds the thread (Music on,
+// Exit) would leave the menu drawn open for the whole hold. The window picture the game last
+// showed is drawn back over the client area first, by the host alone: the game is not asked to
+// paint, so its calls and their order stay as they are.
+void RestoreClientArea() {
+  const platform::Picture& picture = mainWindow.pictureView;
+  if (picture.pixels == nullptr || mainWindow.area == nullptr ||
+      !gtk_widget_get_mapped(mainWindow.area)) {
+    return;
+  }
+  GdkWindow* gdkWindow = gtk_widget_get_window(mainWindow.area);
+  const cairo_rectangle_int_t client{0, 0, gtk_widget_get_allocated_width(mainWindow.area),
+                                     gtk_widget_get_allocated_height(mainWindow.area)};
+  cairo_region_t* region = cairo_region_create_rectangle(&client);
+  GdkDrawingContext* context = gdk_window_begin_draw_frame(gdkWindow, region);
+  DrawPicture(gdk_drawing_context_get_cairo_context(context), picture, 0, 0, client.width,
+              client.height);
+  gdk_window_end_draw_frame(gdkWindow, context);
+  cairo_region_destroy(region);
+  gdk_display_sync(gdk_window_get_display(gdkWindow));
+}
+
 void OnMenuItem(GtkMenuItem*, gpointer slot) {
   const std::size_t index = GPOINTER_TO_SIZE(slot);
   if (menu.settingCheck) return;
   // GTK has just flipped the check mark itself; only the program sets it, so put it back.
   if (menu.checkable[index]) SetCheck(index, menu.checked[index]);
+  RestoreClientArea();
   SendToWindow(platform::message::Command, menu.ids[index], 0);
 }
 

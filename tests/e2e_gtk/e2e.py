@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -19,7 +20,7 @@ import harness  # noqa: E402
 from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
-    HEAD_LEFT, HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, STRIP_Y, TILE,
+    HEAD_LEFT, HEAD_RIGHT, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, STRIP_Y, TILE,
     WINDOW, heads)
 
 CAPTION = r"^ Duroz o\.04( .*)?$"
@@ -331,6 +332,48 @@ def case_menu_checks(args):
         play.close()
 
 
+def case_menu_hold(args):
+    """A command that holds the thread for a second (Music on) runs once its menu is off the
+    screen: during the hold the area where the menu was shows the game, not the menu."""
+    play = Play(args)
+    try:
+        play.start()
+        game, display = play.game, play.display
+        mark = len(game.lines)
+        play.menu("g", "n")
+        game.wait_line(r"check 102 0$", after=mark)
+        mark = len(game.lines)
+        play.menu("g", "p")  # paused: the board stands still and the game timer ticks on
+        game.wait_line(r"check 102 1$", after=mark)
+        wait_until(lambda: play.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        before = display.screenshot()
+        windows = display.top_windows()
+        display.key("Alt_L", "o")
+        popup = wait_until(lambda: display.top_windows() - windows, 10, "the Option menu")
+        x, y, w, h = display.window_geometry(popup.pop())
+        wait_until(lambda: display.grab(x, y, w, h).rgb != before.crop(x, y, w, h).rgb, 10,
+                   "the Option menu drawn")
+        mark = len(game.lines)
+        display.key("m")
+        at, _ = game.wait_line(r"check 201 1$", after=mark)
+        during = display.grab(x, y, w, h)
+        grabbed = time.monotonic()
+        # The grab fell within the hold: the game timer's next tick came after it.
+        tick, _ = game.wait_line(r"tick$", after=at)
+        if game.lines[tick][0] < grabbed:
+            raise Failure("the screen was read after the hold; the case proves nothing")
+        # The music overlay, drawn before the hold, may lie under the menu's area.
+        cx, cy, _, _ = play.client
+        piece = play.sheets.piece("MusicOverlay")
+        overlay = (cx + OVERLAY_AT[0] - x, cy + OVERLAY_AT[1] - y, piece.width, piece.height)
+        wrong = during.differing_pixels(before.crop(x, y, w, h), [overlay])
+        if wrong:
+            raise Failure("during the hold %d pixels of the menu's area %dx%d+%d+%d still show "
+                          "the menu" % (len(wrong), w, h, x, y))
+    finally:
+        play.close()
+
+
 def case_game_over(args, under_menu):
     """A game that ends shows the message box (taking down a menu open over the game); the
     game timer runs on while it is open; the score file holds the new best once it is closed."""
@@ -525,6 +568,7 @@ CASES = {
     "game_over_under_menu": lambda args: case_game_over(args, True),
     "menu_loop": case_menu_loop,
     "menu_checks": case_menu_checks,
+    "menu_hold": case_menu_hold,
     "music": case_music,
     "installed": case_installed,
     "hidpi": case_hidpi,
