@@ -96,9 +96,9 @@ def floor_on_screen(display):
 class Program:
     """One program under test: how to start it and how to see its first frame."""
 
-    def __init__(self, name, command, first_frame, cwd=None, env=None, game=False):
+    def __init__(self, name, command, first_frame, cwd=None, env=None, game=False, bus=False):
         self.name, self.command, self.first_frame = name, command, first_frame
-        self.cwd, self.env, self.game = cwd, env or {}, game
+        self.cwd, self.env, self.game, self.bus = cwd, env or {}, game, bus
 
 
 def build_floor(source, folder):
@@ -150,16 +150,38 @@ def run_once(program, display, results, key, args, wine=None):
                    longest_poll=0.002)
         record(results, key, "start", 1000 * (time.monotonic() - started))
         pause(4)
-        pid = process.pid  # under Wine too: the preloader execs the program in place
+        # Under Wine the preloader execs the program in place; a peer runs under a D-Bus
+        # session of its own (KDE's and GNOME's games want one), as its child.
+        pid = process.pid
+        if program.bus:
+            pid = wait_until(lambda: child_of(process.pid), 10, "%s's process" % program.name)
         rss, pss = memory(pid)
         record(results, key, "rss", rss)
         record(results, key, "pss", pss)
         record(results, key, "cpu", cpu_use(pid, 5))
     finally:
+        child = child_of(process.pid) if program.bus else None
+        if child:
+            os.kill(child, signal.SIGKILL)
         process.kill()
         process.wait()
         if wine is not None:
             wine.end(display)
+
+
+def child_of(parent):
+    """A child process of `parent` other than the D-Bus daemon, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = open("/proc/%s/stat" % entry).read()
+        except OSError:
+            continue
+        name, rest = stat.split("(", 1)[1].rsplit(")", 1)
+        if int(rest.split()[1]) == parent and not name.startswith("dbus"):
+            return int(entry)
+    return None
 
 
 def record(results, key, figure, value):
@@ -267,7 +289,8 @@ def main():
         for name, command in (("KSnakeDuel", "ksnakeduel"), ("GNOME Nibbles", "gnome-nibbles")):
             path = shutil.which(command) or shutil.which(command, path="/usr/games")
             if path:
-                programs.append(Program(name, [path], several_colours))
+                programs.append(Program(name, ["dbus-run-session", "--", path],
+                                        several_colours, bus=True))
             else:
                 print("%s is not installed: left out" % name)
         if args.wine_exe and os.path.exists(args.wine_exe) and shutil.which("wine"):
