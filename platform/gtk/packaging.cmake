@@ -22,8 +22,9 @@ add_custom_command(OUTPUT ${SNAKE_CHANGELOG}.gz
 add_custom_target(snake-changelog ALL DEPENDS ${SNAKE_CHANGELOG}.gz)
 install(FILES deb/copyright ${SNAKE_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Everything `cmake --install` puts in place, to build before packaging without the tests:
-# cmake --build --preset release --target snake-files
+# Everything `cmake --install` puts in place, to build before packaging without the tests
+# (cmake --build --preset release --target snake-files); a module the game loads at run time
+# belongs here too.
 add_custom_target(snake-files DEPENDS snake snake-icon snake-man snake-changelog)
 
 set(CPACK_PACKAGE_NAME snake)

@@ -245,16 +245,21 @@ def dpkg(root, *command):
     return run(["dpkg", "--root=" + root, "--log=/dev/null", "--force-not-root"] + list(command))
 
 
-def owner_of(path):
-    """The installed package that owns a file, trying both sides of the merged /usr."""
-    tries = [path, os.path.realpath(path)]
-    for p in list(tries):
-        tries.append(p[4:] if p.startswith("/usr/") else "/usr" + p)
-    for p in tries:
-        done = subprocess.run(["dpkg-query", "-S", p], capture_output=True, text=True)
-        if done.returncode == 0:
-            return done.stdout.split(":")[0].split(",")[0].strip()
-    return None
+def owners_of(paths):
+    """{path: the installed package that owns it} for the paths dpkg knows, each tried on both
+    sides of the merged /usr, in one look-up."""
+    tries = {}
+    for path in paths:
+        for p in (path, os.path.realpath(path)):
+            for q in (p, p[4:] if p.startswith("/usr/") else "/usr" + p):
+                tries.setdefault(q, path)
+    done = subprocess.run(["dpkg-query", "-S"] + sorted(tries), capture_output=True, text=True)
+    out = {}
+    for line in done.stdout.splitlines():
+        owner, _, path = line.partition(": ")
+        if path in tries and "diversion" not in owner:
+            out.setdefault(tries[path], owner.split(",")[0].split(":")[0].strip())
+    return out
 
 
 def elf_files(root):
@@ -280,16 +285,15 @@ def check_libraries(root, depends, recommends, build):
     named for dlopen in its text, comes from a package it depends on (or, when only opened at
     run time, recommends); and every shared object built beside the game is in the package."""
     elves = elf_files(root)
+    packaged = {os.path.basename(e) for e in elves}  # the package's own come with it
     cache = library_cache()
+    wanted = []  # (program, library, its path here, whether it is linked)
     for elf in elves:
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
                             run(["readelf", "-dW", elf]))
         resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run(["ldd", elf]), re.M))
-        for soname in needed:
-            package = owner_of(resolved[soname]) if soname in resolved else None
-            if package not in depends:
-                raise Failure("%s needs %s (package %s), which the package does not depend on"
-                              % (os.path.relpath(elf, root), soname, package))
+        wanted += [(elf, soname, resolved.get(soname), True) for soname in needed
+                   if soname not in packaged]
         with open(elf, "rb") as f:
             named = {m.decode() for m in re.findall(rb"lib[A-Za-z0-9_+.-]*\.so(?:\.[0-9]+)*",
                                                     f.read())}
@@ -297,14 +301,18 @@ def check_libraries(root, depends, recommends, build):
         kinds = {kind for (name, kind), path in cache.items()
                  if name in needed and os.path.realpath(path) ==
                  os.path.realpath(resolved.get(name, ""))}
-        for soname in sorted(named - set(needed)):
+        for soname in sorted(named - set(needed) - packaged):
             paths = [cache[(soname, kind)] for kind in kinds if (soname, kind) in cache]
-            package = owner_of(paths[0]) if paths else None
-            if package not in depends | recommends:
-                raise Failure("%s names %s (package %s) and the package neither depends on it "
-                              "nor recommends it" % (os.path.relpath(elf, root), soname,
-                                                     package))
-    packaged = {os.path.basename(e) for e in elves}
+            wanted.append((elf, soname, paths[0] if paths else None, False))
+    owners = owners_of([path for _, _, path, _ in wanted if path])
+    for elf, soname, path, linked in wanted:
+        package = owners.get(path)
+        if linked and package not in depends:
+            raise Failure("%s needs %s (package %s), which the package does not depend on"
+                          % (os.path.relpath(elf, root), soname, package))
+        if not linked and package not in depends | recommends:
+            raise Failure("%s names %s (package %s) and the package neither depends on it "
+                          "nor recommends it" % (os.path.relpath(elf, root), soname, package))
     for folder, dirs, names in os.walk(build):
         dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "_CPack_Packages")]
         for name in names:
@@ -318,6 +326,7 @@ def check_archive_resolves(deb):
     the archive (from apt's package lists, offline)."""
     with tempfile.NamedTemporaryFile(prefix="snake-empty-status-") as empty:
         done = subprocess.run(["apt-get", "--simulate", "-o", "Dir::State::status=" + empty.name,
+                               "-o", "Dir::Cache::pkgcache=",  # this machine's cache stays
                                "-o", "Debug::NoLocking=1", "-o", "APT::Install-Recommends=1",
                                "install", deb], capture_output=True, text=True)
     out = done.stdout + done.stderr
