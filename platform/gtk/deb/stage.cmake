@@ -2,11 +2,13 @@
 # Debian keeps games in /usr/games; the launcher finds the game from where it lies, one folder
 # below the prefix, as it does in bin/ when installed by hand.
 set(root ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
-file(MAKE_DIRECTORY ${root}/games)
-file(RENAME ${root}/bin/snake ${root}/games/snake)
-file(GLOB left ${root}/bin/*)
-if(NOT left)
-  file(REMOVE_RECURSE ${root}/bin)
+if(CPACK_SNAKE_BINDIR STREQUAL "bin")
+  file(MAKE_DIRECTORY ${root}/games)
+  file(RENAME ${root}/bin/snake ${root}/games/snake)
+  file(GLOB left ${root}/bin/*)
+  if(NOT left)
+    file(REMOVE_RECURSE ${root}/bin)
+  endif()
 endif()
 # Programs and modules without the sections a player never needs, as Debian's own packages.
 file(GLOB_RECURSE files LIST_DIRECTORIES false ${root}/*)
