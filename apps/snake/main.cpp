@@ -2,6 +2,7 @@
 // for the sound.
 #include <cstdlib>
 
+#include "apps/snake/options.h"
 #include "frame/frame.h"
 #include "platform/gtk/start.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
   // for its visuals, loading the GL drivers: tens of milliseconds and of mebibytes. A player's
   // own setting wins.
   setenv("GDK_GL", "disable", 0);
-  gtkhost::StartHost(argc, argv);
+  gtkhost::StartHost(argc, argv);  // GTK takes out the options that are its own
+  int code = 0;
+  if (!snakeapp::StartFromOptions(argc, argv, code)) return code;
   snake::RunProgram();
 }

@@ -334,7 +334,8 @@ void SetControlImage(Handle controlHandle, ImageType type, Handle imageHandle) {
   }
 }
 
-void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type) {
+std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type,
+                             std::uint32_t closeAfter) {
   GtkMessageType kind = GTK_MESSAGE_INFO;
   const char* iconName = "dialog-information";
   switch (type & 0xF0) {
@@ -370,11 +371,30 @@ void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint
   gtkhost::CloseMenus();
   gtkhost::Report("message-box-open %s", message);
   gtkhost::modalDepth += 1;
+  struct Closer {
+    GtkDialog* box;
+    guint source;
+  } closer{GTK_DIALOG(box), 0};
+  if (closeAfter != 0) {
+    closer.source = g_timeout_add(
+        closeAfter,
+        [](gpointer data) {
+          auto* self = static_cast<Closer*>(data);
+          self->source = 0;
+          gtk_dialog_response(self->box, GTK_RESPONSE_OK);
+          return G_SOURCE_REMOVE;
+        },
+        &closer);
+  }
+  const gint64 opened = g_get_monotonic_time();
   gtk_dialog_run(GTK_DIALOG(box));
+  const gint64 open = (g_get_monotonic_time() - opened) / 1000;
+  if (closer.source != 0) g_source_remove(closer.source);
   gtkhost::modalDepth -= 1;
   gtk_widget_hide(box);
   gtk_widget_destroy(box);
   gtkhost::Report("message-box-closed");
+  return static_cast<std::uint32_t>(open);
 }
 
 }  // namespace platform
