@@ -10,6 +10,7 @@ namespace gtkhost {
 
 namespace {
 
+constexpr std::uintptr_t OkCommand = 1;      // what Enter sends to a dialog
 constexpr std::uintptr_t CancelCommand = 2;  // what Escape sends to a dialog
 
 // The picture control: the bitmap at its own size inside a one-pixel sunken edge.
@@ -188,11 +189,26 @@ GdkPixbuf* LoadIcon(const char* gameName) {
   return Decode("ico", single);
 }
 
+// Keys as the classic dialog manager takes them in a dialog whose push button is not the
+// default one: Escape is the cancel command and Enter the OK command, both sent to the dialog
+// procedure, which decides what they do (the game's ignores both); Space clicks the focused
+// button, as GTK does.
 gboolean OnDialogKey(GtkWidget*, GdkEventKey* event, gpointer) {
-  if (event->keyval != GDK_KEY_Escape) return FALSE;
-  // Escape is the dialog's cancel command; the dialog procedure decides what it does.
-  Report("dialog-command %u", static_cast<unsigned>(CancelCommand));
-  SendToDialog(platform::message::Command, CancelCommand, 0);
+  std::uintptr_t command = 0;
+  switch (event->keyval) {
+    case GDK_KEY_Escape:
+      command = CancelCommand;
+      break;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      command = OkCommand;
+      break;
+    default:
+      return FALSE;
+  }
+  Report("dialog-command %u", static_cast<unsigned>(command));
+  SendToDialog(platform::message::Command, command, 0);
   return TRUE;
 }
 

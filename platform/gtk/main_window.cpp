@@ -232,7 +232,23 @@ void CloseMenus() {
 void StartHost(int& argc, char**& argv) {
   const char* report = std::getenv("SNAKE_REPORT");
   reporting = report != nullptr && report[0] == '1';
-  gtk_init(&argc, &argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    // GTK's own word is a bare warning; the player hears in one line what is missing.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* named = x11 != nullptr ? x11 : wayland;
+    if (named == nullptr) {
+      std::fputs("snake: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; set DISPLAY or "
+                 "WAYLAND_DISPLAY to a running display server\n",
+                 stderr);
+    } else {
+      std::fprintf(stderr,
+                   "snake: no display: cannot open \"%s\"; set DISPLAY or WAYLAND_DISPLAY to a "
+                   "running display server\n",
+                   named);
+    }
+    std::exit(1);
+  }
   InstallMenuStyle();
 }
 

@@ -137,13 +137,22 @@ def case_dialog(args):
         display.key("Escape")
         at, _ = game.wait_line(r"dialog-command 2$")
         display.ask_to_close(dialogs[0])
-        game.wait_line(r"dialog-close-refused$", after=at)
+        at, _ = game.wait_line(r"dialog-close-refused$", after=at)
+        # Enter is the OK command, which the game ignores: the button is not a default one.
+        for enter in ("Return", "KP_Enter"):
+            display.key(enter)
+            at, _ = game.wait_line(r"dialog-command 1$", after=at + 1)
         if game.find_line(r"dialog-ended"):
-            raise Failure("Escape or the close request ended the dialog")
+            raise Failure("Escape, Enter or the close request ended the dialog")
         if len(display.windows(CAPTION)) != 1:
             raise Failure("the dialog is gone, or another window came")
 
-        client = play.start()
+        # Space clicks the focused button, which ends the dialog.
+        display.key("space")
+        game.wait_line(r"dialog-ended", after=at)
+        play.client = game.rectangle("client")
+        play.window = play.session.main_window(CAPTION)
+        client = play.client
         if client[2:] != CLIENT_SIZE:
             raise Failure("client area %dx%d" % client[2:])
         # The dialog's icon became the main window's: the same pixels where it is opaque.
@@ -490,6 +499,31 @@ def case_silent(args):
         play.close()
 
 
+def case_no_display(args):
+    """Without a display the game says in one line what is missing and ends at once with a
+    non-zero exit code: with neither DISPLAY nor WAYLAND_DISPLAY set, and with a display that
+    no server answers."""
+    folder = tempfile.mkdtemp(prefix="snake-e2e-")
+    try:
+        harness.copy_game_files(args.source, folder)
+        base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for extra in ({}, {"DISPLAY": ":9999"}, {"GDK_BACKEND": "x11"}):
+            try:
+                done = subprocess.run([args.snake], cwd=folder, env=dict(base, **extra),
+                                      stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                      timeout=20)
+            except subprocess.TimeoutExpired:
+                raise Failure("with %r the game did not end" % extra)
+            lines = done.stderr.splitlines()
+            if done.returncode == 0:
+                raise Failure("with %r the game ended with exit code 0" % extra)
+            if len(lines) != 1 or not lines[0].startswith("snake: no display: ") or \
+                    "set DISPLAY or WAYLAND_DISPLAY" not in lines[0]:
+                raise Failure("with %r the game said:\n%s" % (extra, done.stderr))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 CLOSINGS = {
     "escape": lambda play: play.display.key("Escape"),
     "exit": lambda play: play.menu("g", "x"),
@@ -573,6 +607,7 @@ CASES = {
     "installed": case_installed,
     "hidpi": case_hidpi,
     "silent": case_silent,
+    "no_display": case_no_display,
 }
 for _how in CLOSINGS:
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
