@@ -2,6 +2,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <unistd.h>
+#if SNAKE_QUIET_ALSA
+#include <alsa/error.h>
+#endif
 
 #include <cstring>
 
@@ -9,7 +12,19 @@
 
 namespace {
 
+// ALSA writes every failed lookup of a sound card to standard error; without a card SDL's
+// probe would leave eight such lines in the player's terminal for a game that is meant to run
+// silent and say nothing. Its error handler is set to one that says nothing (SDL opens the same
+// loaded copy of the library).
+#if SNAKE_QUIET_ALSA
+void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+void QuietAlsa() { snd_lib_error_set_handler(QuietAlsaHandler); }
+#else
+void QuietAlsa() {}
+#endif
+
 bool Open(char* driver, std::size_t size) {
+  QuietAlsa();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_AUDIO) != 0) return false;
   Mix_Init(MIX_INIT_MID);

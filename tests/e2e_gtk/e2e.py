@@ -495,6 +495,10 @@ def case_silent(args):
         display.key("Escape")
         if play.game.wait_exit(20) != 0:
             raise Failure("the silent game did not end with exit code 0")
+        play.game.reader.join(timeout=10)
+        said = [line for _, line in play.game.lines if not harness.is_report(line)]
+        if said:
+            raise Failure("the silent game wrote to standard error:\n" + "\n".join(said))
     finally:
         play.close()
 

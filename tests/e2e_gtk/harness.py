@@ -42,6 +42,17 @@ def score_slots(folder):
     return [struct.unpack_from("<I", data, i)[0] for i in range(0, len(data) - 3, 4)]
 
 
+# What the host reports on standard error with SNAKE_REPORT=1; anything else there is the
+# game or a library speaking to the player.
+REPORT = re.compile(r"(client|dialog|dialog-button|dialog-picture|dialog-icon|dialog-command|"
+                    r"dialog-ended|dialog-close-refused|check|tick|modal-tick|message-box-open|"
+                    r"message-box-closed|audio|midi-open)( |$)")
+
+
+def is_report(line):
+    return REPORT.match(line) is not None
+
+
 # ---- the X server ---------------------------------------------------------------------------
 
 class XEvent(ctypes.Structure):
