@@ -13,12 +13,14 @@ struct AudioModule {
   // Writes the driver's name into `driver` for the reports.
   bool (*open)(char* driver, std::size_t size);
   void (*close)();
-  // A decoded wave, or null; it stays until the process ends.
-  void* (*loadWave)(const char* path);
+  // A wave decoded from the file's bytes (copied: the bytes may go once it returns), or null;
+  // it stays until the process ends.
+  void* (*loadWave)(const void* bytes, std::size_t size);
   void (*playWave)(void* wave);  // on the one channel: cuts off the one playing
   void (*haltWave)();
-  // A piece of music, or null; played once from its start, freed (and halted) when closed.
-  void* (*loadMusic)(const char* path);
+  // A piece of music from the file's bytes, which must stay until it is freed, or null; played
+  // once from its start, freed (and halted) when closed.
+  void* (*loadMusic)(const void* bytes, std::size_t size);
   void (*playMusic)(void* music);
   void (*freeMusic)(void* music);
 };

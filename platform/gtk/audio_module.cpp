@@ -53,10 +53,16 @@ void Close() {
   SDL_Quit();
 }
 
-void* LoadWave(const char* path) { return Mix_LoadWAV(path); }
+void* LoadWave(const void* bytes, std::size_t size) {
+  SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+  return source != nullptr ? Mix_LoadWAV_RW(source, 1) : nullptr;
+}
 void PlayWave(void* wave) { Mix_PlayChannel(0, static_cast<Mix_Chunk*>(wave), 0); }
 void HaltWave() { Mix_HaltChannel(0); }
-void* LoadMusic(const char* path) { return Mix_LoadMUS(path); }
+void* LoadMusic(const void* bytes, std::size_t size) {
+  SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
+  return source != nullptr ? Mix_LoadMUS_RW(source, 1) : nullptr;
+}
 void PlayMusic(void* music) { Mix_PlayMusic(static_cast<Mix_Music*>(music), 1); }
 void FreeMusic(void* music) {
   Mix_HaltMusic();

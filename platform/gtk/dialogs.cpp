@@ -180,6 +180,11 @@ GdkPixbuf* LoadIcon(const char* gameName) {
   const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
   IconEntry entry{};
   if (!ChooseIconEntry(bytes.data(), bytes.size(), entry)) return nullptr;
+  if (entry.png) {
+    const std::vector<std::uint8_t> png(bytes.begin() + entry.offset,
+                                        bytes.begin() + entry.offset + entry.size);
+    return Decode("png", png);
+  }
   std::vector<std::uint8_t> single = {0, 0, 1, 0, 1, 0};
   single.insert(single.end(), entry.header, entry.header + 12);
   const std::uint32_t offset = 6 + 16;

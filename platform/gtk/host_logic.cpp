@@ -126,8 +126,10 @@ bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& ent
   const std::uint32_t count = word(4);
   if (count == 0 || size < 6 + 16 * std::size_t{count}) return false;
   bool found = false;
+  bool bestPng = false;
   std::int64_t bestDistance = 0;
   std::uint32_t bestBits = 0;
+  constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* at = bytes + 6 + 16 * i;
     // A width or height byte of 0 stands for 256.
@@ -139,8 +141,15 @@ bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& ent
     const std::int64_t distance =
         std::int64_t{width - StandardIconSize} * (width - StandardIconSize) +
         std::int64_t{height - StandardIconSize} * (height - StandardIconSize);
-    if (!found || distance < bestDistance || (distance == bestDistance && bits > bestBits)) {
+    bool png = length >= sizeof PngSignature;
+    for (std::size_t b = 0; png && b < sizeof PngSignature; ++b) {
+      png = bytes[offset + b] == PngSignature[b];
+    }
+    const bool better = distance < bestDistance || (distance == bestDistance && bits > bestBits);
+    if (!found || (bestPng && !png) || (png == bestPng && better)) {
       found = true;
+      bestPng = png;
+      entry.png = png;
       bestDistance = distance;
       bestBits = bits;
       for (int b = 0; b < 16; ++b) entry.header[b] = at[b];

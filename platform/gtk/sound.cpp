@@ -8,7 +8,6 @@
 
 #include "platform/gtk/audio.h"
 #include "platform/gtk/host.h"
-#include "platform/posix/game_path.h"
 
 namespace gtkhost {
 
@@ -30,6 +29,23 @@ std::size_t waveCount = 0;
 void* music = nullptr;
 std::uint32_t musicDevice = 0;
 std::uint32_t lastDevice = 0;
+
+// A sound file's bytes, read once through the game's own checked open: only a regular file is
+// read (a named pipe, a device or a folder in its place is refused at once), and none larger
+// than the game's own sounds could sensibly be. Anything else is treated as a missing file:
+// silent, the game's timing unchanged.
+constexpr std::size_t MaxSoundBytes = std::size_t{4} << 20;
+std::uint8_t waveBytes[MaxSoundBytes + 1];   // for decoding; the decoded wave is a copy
+std::uint8_t musicBytes[MaxSoundBytes + 1];  // held while the music is open
+
+std::size_t ReadSound(const char* gameName, std::uint8_t* bytes) {
+  const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
+  if (file == 0) return 0;
+  // One byte more than allowed: a file that fills it is too large.
+  const std::size_t size = platform::ReadFile(file, bytes, MaxSoundBytes + 1);
+  platform::CloseFile(file);
+  return size <= MaxSoundBytes ? size : 0;
+}
 
 // The module lies beside the program, in the build tree as where it is installed.
 bool ModulePath(char* path, std::size_t size) {
@@ -67,12 +83,9 @@ void* FindWave(const char* gameName) {
   for (std::size_t i = 0; i < waveCount; ++i) {
     if (std::strcmp(waves[i].name, gameName) == 0) return waves[i].chunk;
   }
-  char path[1024];
-  if (waveCount == MaxWaves || std::strlen(gameName) >= sizeof waves[0].name ||
-      !posixhost::GamePath(gameName, path, sizeof path)) {
-    return nullptr;
-  }
-  void* chunk = audio->loadWave(path);
+  if (waveCount == MaxWaves || std::strlen(gameName) >= sizeof waves[0].name) return nullptr;
+  const std::size_t size = ReadSound(gameName, waveBytes);
+  void* chunk = size > 0 ? audio->loadWave(waveBytes, size) : nullptr;
   if (chunk == nullptr) return nullptr;  // tried again next time: the file may appear
   std::strcpy(waves[waveCount].name, gameName);
   waves[waveCount].chunk = chunk;
@@ -108,13 +121,11 @@ void StopWave() {
 }
 
 std::uint32_t OpenMidi(const char* gameName) {
-  char path[1024];
-  if (gameName == nullptr || !posixhost::GamePath(gameName, path, sizeof path) ||
-      !gtkhost::AudioReady()) {
-    return 0;
-  }
+  if (gameName == nullptr || !gtkhost::AudioReady()) return 0;
   CloseMidi(gtkhost::musicDevice);
-  gtkhost::music = gtkhost::audio->loadMusic(path);
+  const std::size_t size = gtkhost::ReadSound(gameName, gtkhost::musicBytes);
+  if (size == 0) return 0;
+  gtkhost::music = gtkhost::audio->loadMusic(gtkhost::musicBytes, size);
   if (gtkhost::music == nullptr) return 0;
   gtkhost::lastDevice += 1;
   if (gtkhost::lastDevice == 0) gtkhost::lastDevice = 1;

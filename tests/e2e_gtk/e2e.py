@@ -8,6 +8,7 @@ import argparse
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -155,21 +156,46 @@ def case_dialog(args):
         client = play.client
         if client[2:] != CLIENT_SIZE:
             raise Failure("client area %dx%d" % client[2:])
-        # The dialog's icon became the main window's: the same pixels where it is opaque.
-        icon = display.icon(play.window)
-        if icon is None:
-            raise Failure("the main window has no icon")
-        width, height, argb = icon
-        ico = harness.read_icon(os.path.join(play.session.folder, "res", "france.ico"), width,
-                                height)
-        opaque = [(i, v) for i, v in enumerate(argb) if v >> 24 == 255]
-        wrong = [i for i, v in opaque if ico.pixel(i % width, i // width) !=
-                 ((v >> 16) & 255, (v >> 8) & 255, v & 255)]
-        if not opaque or wrong:
-            raise Failure("the window icon (%dx%d) is not res/france.ico: %d of %d pixels differ"
-                          % (width, height, len(wrong), len(opaque)))
+        check_window_icon(play)
         if display.windows(CAPTION) != [play.window]:
             raise Failure("the dialog is still on screen")
+    finally:
+        play.close()
+
+
+def check_window_icon(play, size=None):
+    """The dialog's icon became the main window's: the same pixels as res/france.ico's image of
+    that size where it is opaque."""
+    icon = play.display.icon(play.window)
+    if icon is None:
+        raise Failure("the main window has no icon")
+    width, height, argb = icon
+    if size is not None and (width, height) != (size, size):
+        raise Failure("the window icon is %dx%d, not %dx%d" % (width, height, size, size))
+    ico = harness.read_icon(os.path.join(play.session.folder, "res", "france.ico"), width,
+                            height)
+    opaque = [(i, v) for i, v in enumerate(argb) if v >> 24 == 255]
+    wrong = [i for i, v in opaque if ico.pixel(i % width, i // width) !=
+             ((v >> 16) & 255, (v >> 8) & 255, v & 255)]
+    if not opaque or wrong:
+        raise Failure("the window icon (%dx%d) is not res/france.ico: %d of %d pixels differ"
+                      % (width, height, len(wrong), len(opaque)))
+
+
+def case_png_icon(args):
+    """An icon file whose 32 x 32 image is stored as PNG still gives the window its icon."""
+    play = Play(args)
+    try:
+        path = os.path.join(play.session.folder, "res", "france.ico")
+        frames = subprocess.run(["identify", "-format", "%w\n", path], check=True,
+                                capture_output=True, text=True).stdout.split()
+        png = subprocess.run(["convert", "%s[%d]" % (path, frames.index("32")), "png:-"],
+                             check=True, capture_output=True).stdout
+        entry = struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(png), 6 + 16)
+        with open(path, "wb") as f:
+            f.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
+        play.start()
+        check_window_icon(play, 32)
     finally:
         play.close()
 
@@ -611,6 +637,7 @@ CASES = {
     "installed": case_installed,
     "hidpi": case_hidpi,
     "silent": case_silent,
+    "png_icon": case_png_icon,
     "no_display": case_no_display,
 }
 for _how in CLOSINGS:

@@ -238,6 +238,43 @@ TEST(IconChoice, TheStandardSizeWithTheMostColoursElseTheNearest) {
   }
 }
 
+// The same file with the images at those indexes stored as PNG (their data starts with the
+// PNG signature).
+std::vector<std::uint8_t> WithPngImages(std::vector<std::uint8_t> bytes,
+                                        std::initializer_list<int> indexes) {
+  const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (int index : indexes) {
+    const std::size_t at = 6 + 16 * std::size_t{bytes[4]} + 8 * static_cast<std::size_t>(index);
+    std::copy(signature, signature + 8, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return bytes;
+}
+
+TEST(IconChoice, ABitmapImageBeforeAPngOne) {
+  struct Case {
+    std::vector<std::uint8_t> file;
+    std::int32_t width, index;
+    bool png;
+  } cases[] = {
+      // GDK's icon loader refuses a PNG image: the bitmap one is taken, whatever its size.
+      {WithPngImages(IconFile({{32, 32, 32}, {16, 16, 8}}), {0}), 16, 1, false},
+      {WithPngImages(IconFile({{16, 16, 8}, {32, 32, 32}, {48, 48, 32}}), {1}), 48, 2, false},
+      // Among bitmap images the usual choice.
+      {WithPngImages(IconFile({{256, 256, 32}, {16, 16, 8}, {32, 32, 8}}), {0}), 32, 2, false},
+      // Only PNG images: the usual choice among them, said to be PNG.
+      {WithPngImages(IconFile({{48, 48, 32}, {32, 32, 32}}), {0, 1}), 32, 1, true},
+      {IconFile({{32, 32, 8}}), 32, 0, false},
+  };
+  for (const Case& c : cases) {
+    gtkhost::IconEntry entry{};
+    ASSERT_TRUE(gtkhost::ChooseIconEntry(c.file.data(), c.file.size(), entry));
+    EXPECT_EQ(entry.width, c.width);
+    EXPECT_EQ(entry.png, c.png);
+    const std::uint32_t count = c.file[4];
+    EXPECT_EQ(entry.offset, 6 + 16 * count + 8 * static_cast<std::uint32_t>(c.index));
+  }
+}
+
 TEST(IconChoice, RefusesWhatIsNoIconDirectory) {
   std::vector<std::uint8_t> good = IconFile({{32, 32, 8}});
   gtkhost::IconEntry entry{};
