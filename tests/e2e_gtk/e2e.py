@@ -21,7 +21,7 @@ import harness  # noqa: E402
 from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
-    HEAD_LEFT, HEAD_RIGHT, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, STRIP_Y, TILE,
+    HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, STRIP_Y, TILE,
     WINDOW, heads)
 
 CAPTION = r"^ Duroz o\.04( .*)?$"
@@ -50,9 +50,9 @@ class Play:
         LAST_LOG[:] = [self.game.log() if self.game else ""]
         self.session.close(keep)
 
-    def start(self):
+    def start(self, picture=True):
         """Through the start-up dialog to the main window, focused."""
-        self.client = self.session.pass_dialog()
+        self.client = self.session.pass_dialog(picture)
         self.window = self.session.main_window(CAPTION)
         return self.client
 
@@ -554,6 +554,141 @@ def case_no_display(args):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# ---- files the game opens, in every faulty state ------------------------------------------
+
+FAULTY_FILES = ["res/sys.bmp", "res/snake.bmp", "res/dial.bmp", "res/france.ico",
+                "sound/pop.wav", "sound/end.wav", "sound/tankyou.wav", "sound/music.mid",
+                "res/snake.sna"]
+
+
+def fault_missing(path):
+    if os.path.exists(path):
+        os.remove(path)
+
+
+def fault_empty(path):
+    open(path, "wb").close()
+
+
+def fault_truncated(path):
+    data = open(path, "rb").read()
+    with open(path, "wb") as f:
+        f.write(data[:len(data) // 2])
+
+
+def fault_directory(path):
+    fault_missing(path)
+    os.mkdir(path)
+
+
+def fault_fifo(path):
+    fault_missing(path)
+    os.mkfifo(path)  # nobody ever writes to it: a blocking open or read would never return
+
+
+def fault_zero(path):
+    fault_missing(path)
+    os.symlink("/dev/zero", path)  # endless bytes
+
+
+def fault_unreadable(path):
+    os.chmod(path, 0)
+
+
+FAULTS = [("missing", fault_missing), ("empty", fault_empty), ("truncated", fault_truncated),
+          ("a directory", fault_directory), ("a named pipe", fault_fifo),
+          ("a link to /dev/zero", fault_zero), ("unreadable", fault_unreadable)]
+APPLES = range(9, 14)  # the cell codes of the five apples
+
+
+def eat_an_apple(play, timeout=120):
+    """Steers the head to the nearest apple until it has eaten one (the pop sound)."""
+    keys = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Down", (0, -1): "Up"}
+    going = {HEAD_RIGHT: (1, 0), HEAD_LEFT: (-1, 0), HEAD_DOWN: (0, 1), HEAD_UP: (0, -1)}
+    state = {"target": None}
+
+    def step():
+        ended = play.game.find_line(r"message-box-open.*", state.get("mark", 0))
+        if ended:
+            raise Failure("the game ended while going for an apple (%s): %r, last seen %r"
+                          % (ended[1].group(0), state["target"], state.get("seen")))
+        cells = play.cells()
+        found = heads(cells)
+        if not found:
+            return False
+        (x, y), code = found[0]
+        state["seen"] = found[0]
+        if state["target"] == (x, y):
+            return True  # the head is where the apple was
+        apples = [(ax, ay) for ay, row in enumerate(cells) for ax, c in enumerate(row)
+                  if c in APPLES]
+        if not apples:
+            return False
+        ax, ay = min(apples, key=lambda a: abs(a[0] - x) + abs(a[1] - y))
+        state["target"] = (ax, ay)
+        now = going[code]
+        wanted = [(1 if ax > x else -1, 0)] if ax != x else []
+        wanted += [(0, 1 if ay > y else -1)] if ay != y else []
+        for direction in wanted:
+            if direction == now:
+                return False
+            if direction != (-now[0], -now[1]):  # no reversal: the snake would bite itself
+                play.display.key(keys[direction])
+                return False
+        # The apple lies straight behind: turn aside first.
+        play.display.key(keys[(now[1], now[0])] if now[0] == 0 or y + 1 < 28 else
+                         keys[(0, -1)])
+        return False
+    state["mark"] = len(play.game.lines)
+    wait_until(step, timeout, "the snake to eat an apple", longest_poll=0.02)
+
+
+def case_faults(args, name):
+    """Each fault of one file the game opens: the game plays a game to its end, shows the
+    message box, plays music and closes on Escape with exit code 0, and a new best score is
+    written (unless the score file is the faulty one)."""
+    for fault, make in FAULTS:
+        if fault == "unreadable" and os.geteuid() == 0:
+            print("%s %s: left out, as root every file is readable" % (name, fault))
+            continue
+        play = Play(args, best=0)
+        try:
+            path = os.path.join(play.session.folder, name)
+            make(path)
+            play.start(picture=name != "res/dial.bmp")
+            game, display = play.game, play.display
+            mark = len(game.lines)
+            play.menu("g", "n")
+            game.wait_line(r"check 102 0$", after=mark)
+            if name == "sound/pop.wav":
+                eat_an_apple(play)
+            display.key("Up")  # to the top edge and out, or into itself
+            at, match = game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark,
+                                       timeout=60)
+            score = int(match.group(1))
+            boxes = wait_until(lambda: display.windows(REPORT_TITLE), 10, "the message box")
+            display.focus(boxes[0])
+            display.key("Return")
+            at, _ = game.wait_line(r"message-box-closed$", after=at)
+            display.focus(play.window)
+            play.menu("o", "m")
+            game.wait_line(r"check 201 1$", after=at)
+            display.key("Escape")
+            code = game.wait_exit(20)
+            if code != 0:
+                raise Failure("exit code %d" % code)
+            if name != "res/snake.sna":
+                slots = harness.score_slots(play.session.folder)
+                if len(slots) < 3 or slots[2] != score:
+                    raise Failure("score file slots %r after a game with score %d"
+                                  % (slots, score))
+            print("%s %s: the game played on and ended cleanly" % (name, fault))
+        except Failure as failure:
+            raise Failure("%s %s: %s" % (name, fault, failure))
+        finally:
+            play.close()
+
+
 CLOSINGS = {
     "escape": lambda play: play.display.key("Escape"),
     "exit": lambda play: play.menu("g", "x"),
@@ -640,6 +775,9 @@ CASES = {
     "png_icon": case_png_icon,
     "no_display": case_no_display,
 }
+for _name in FAULTY_FILES:
+    CASES["faults_" + os.path.basename(_name).replace(".", "_")] = \
+        (lambda name: lambda args: case_faults(args, name))(_name)
 for _how in CLOSINGS:
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
 

@@ -276,11 +276,16 @@ class Session:
                                              dial.height * scale).rgb == expected,
                    timeout, "the dialog on screen", longest_poll=longest_poll)
 
-    def pass_dialog(self):
+    def pass_dialog(self, picture=True):
         """Waits for the start-up dialog on screen and clicks its button; returns the client
-        area."""
+        area. Without its picture (res/dial.bmp faulty) the button drawn is waited for."""
         bx, by, bw, bh = self.game.rectangle("dialog-button")
-        self.dialog_on_screen()
+        if picture:
+            self.dialog_on_screen()
+        else:
+            wait_until(lambda: len(set(self.display.grab(bx, by, bw, bh).rgb[i:i + 3]
+                                       for i in range(0, 3 * bw * bh, 3))) > 2, 20,
+                       "the dialog's button on screen")
         self.display.click(bx + bw // 2, by + bh // 2)
         self.game.wait_line(r"dialog-ended")
         return self.game.rectangle("client")
