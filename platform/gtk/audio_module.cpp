@@ -34,10 +34,18 @@ bool Open(char* driver, std::size_t size) {
     return false;
   }
   Mix_AllocateChannels(1);
-  // MIDI through FluidSynth with Debian's General MIDI soundfont, unless the player names one.
-  constexpr const char* DebianSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
-  if (SDL_getenv("SDL_SOUNDFONTS") == nullptr && access(DebianSoundfont, R_OK) == 0) {
-    Mix_SetSoundFonts(DebianSoundfont);
+  // MIDI through FluidSynth with a General MIDI soundfont, unless the player names one:
+  // TimGM6mb where it is installed, else the system's default. FluidSynth holds a whole
+  // soundfont in memory while the music plays: TimGM6mb's 6 MB against 148 MB for FluidR3_GM,
+  // which a system may have made its default.
+  constexpr const char* Soundfonts[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2",
+                                        "/usr/share/sounds/sf2/default-GM.sf2"};
+  for (const char* soundfont : Soundfonts) {
+    if (SDL_getenv("SDL_SOUNDFONTS") != nullptr) break;
+    if (access(soundfont, R_OK) == 0) {
+      Mix_SetSoundFonts(soundfont);
+      break;
+    }
   }
   const char* name = SDL_GetCurrentAudioDriver();
   std::strncpy(driver, name != nullptr ? name : "", size - 1);

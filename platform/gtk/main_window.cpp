@@ -59,6 +59,33 @@ cairo_surface_t* PictureSurface(const platform::Picture& picture) {
   return mainWindow.picture;
 }
 
+// What the client area shows, pixel for pixel: every paint and present also goes here. The
+// window picture alone is not that: the game may change it without showing all of it (an
+// overlay stays on screen while the tick copies the board under it). Made once, with the
+// window.
+constexpr std::int32_t MaxShownSize = 1024;
+std::uint32_t shownPixels[MaxShownSize * MaxShownSize];
+cairo_surface_t* shown = nullptr;
+cairo_t* shownContext = nullptr;
+
+void MakeShown(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0 || width > MaxShownSize || height > MaxShownSize) return;
+  shown = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(shownPixels),
+                                              CAIRO_FORMAT_RGB24, width, height, width * 4);
+  shownContext = cairo_create(shown);
+}
+
+void FillRectangle(cairo_t* cr, cairo_surface_t* source, std::int32_t x, std::int32_t y,
+                   std::int32_t width, std::int32_t height) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 // Shows a rectangle of the window picture through `cr`, pixel for pixel; on a display with an
 // integer scale each pixel becomes a square block, never a blur.
 void DrawPicture(cairo_t* cr, const platform::Picture& picture, std::int32_t x, std::int32_t y,
@@ -66,13 +93,16 @@ void DrawPicture(cairo_t* cr, const platform::Picture& picture, std::int32_t x, 
   cairo_surface_t* surface = PictureSurface(picture);
   if (surface == nullptr) return;
   cairo_surface_mark_dirty(surface);
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr, x, y, width, height);
-  cairo_fill(cr);
-  cairo_restore(cr);
+  FillRectangle(cr, surface, x, y, width, height);
+  if (shownContext == nullptr) return;
+  // Only what reaches the screen: the part of the rectangle inside the paint's clip.
+  double left = 0, top = 0, right = 0, bottom = 0;
+  cairo_clip_extents(cr, &left, &top, &right, &bottom);
+  cairo_save(shownContext);
+  cairo_rectangle(shownContext, left, top, right - left, bottom - top);
+  cairo_clip(shownContext);
+  FillRectangle(shownContext, surface, x, y, width, height);
+  cairo_restore(shownContext);
 }
 
 void ReportClientArea() {
@@ -150,12 +180,11 @@ void SetCheck(std::size_t index, bool checked) {
 
 // GTK has taken the drop-down menu down, but with no compositor the server leaves its pixels
 // until the window under it is drawn again, and a command that holds the thread (Music on,
-// Exit) would leave the menu drawn open for the whole hold. The window picture the game last
-// showed is drawn back over the client area first, by the host alone: the game is not asked to
-// paint, so its calls and their order stay as they are.
+// Exit) would leave the menu drawn open for the whole hold. What the client area showed is
+// drawn back first, as the classic desktop restores the pixels a menu covered, by the host
+// alone: the game is not asked to paint, so its calls and their order stay as they are.
 void RestoreClientArea() {
-  const platform::Picture& picture = mainWindow.pictureView;
-  if (picture.pixels == nullptr || mainWindow.area == nullptr ||
+  if (shown == nullptr || !mainWindow.painted || mainWindow.area == nullptr ||
       !gtk_widget_get_mapped(mainWindow.area)) {
     return;
   }
@@ -164,8 +193,9 @@ void RestoreClientArea() {
                                      gtk_widget_get_allocated_height(mainWindow.area)};
   cairo_region_t* region = cairo_region_create_rectangle(&client);
   GdkDrawingContext* context = gdk_window_begin_draw_frame(gdkWindow, region);
-  DrawPicture(gdk_drawing_context_get_cairo_context(context), picture, 0, 0, client.width,
-              client.height);
+  cairo_surface_flush(shown);
+  FillRectangle(gdk_drawing_context_get_cairo_context(context), shown, 0, 0, client.width,
+                client.height);
   gdk_window_end_draw_frame(gdkWindow, context);
   cairo_region_destroy(region);
   gdk_display_sync(gdk_window_get_display(gdkWindow));
@@ -362,6 +392,7 @@ Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::ui
   GtkWidget* area = gtk_drawing_area_new();
   gtk_widget_set_size_request(area, clientWidth > 0 ? clientWidth : 1,
                               clientHeight > 0 ? clientHeight : 1);
+  gtkhost::MakeShown(clientWidth, clientHeight);
   g_signal_connect(area, "draw", G_CALLBACK(gtkhost::OnDraw), nullptr);
   gtk_box_pack_start(GTK_BOX(box), area, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);

@@ -259,7 +259,7 @@ class Session:
     def dialog_on_screen(self, timeout=20, longest_poll=0.05):
         """Waits until the start-up dialog's picture is on the screen, not only reported: the
         report comes with the first draw, before the frame reaches the screen, and a click
-        sent on it alone can be lost."""
+        sent on it alone can be lost. Returns the moment of the poll that saw it."""
         px, py, pw, _ = self.game.rectangle("dialog-picture", timeout=timeout,
                                             longest_poll=longest_poll)
         dial = self.sheets.dial
@@ -270,11 +270,17 @@ class Session:
             row = dial.rgb[3 * dial.width * y:3 * dial.width * (y + 1)]
             wide = b"".join(row[i:i + 3] * scale for i in range(0, len(row), 3))
             rows.extend([wide] * scale)
-        expected = b"".join(rows)
-        # The bytes compared whole: a poll costs little, so the benchmark can time it.
-        wait_until(lambda: self.display.grab(px + scale, py + scale, dial.width * scale,
-                                             dial.height * scale).rgb == expected,
-                   timeout, "the dialog on screen", longest_poll=longest_poll)
+        # A poll reads three whole rows of the picture, its top, middle and bottom, and the
+        # whole picture once they match: each poll costs little, so the benchmark can time it.
+        lines = [0, len(rows) // 2, len(rows) - 1]
+
+        def shown():
+            seen = time.monotonic()
+            return all(self.display.grab(px + scale, py + scale + y, dial.width * scale, 1).rgb ==
+                       rows[y] for y in lines) and \
+                self.display.grab(px + scale, py + scale, dial.width * scale,
+                                  dial.height * scale).rgb == b"".join(rows) and seen
+        return wait_until(shown, timeout, "the dialog on screen", longest_poll=longest_poll)
 
     def pass_dialog(self, picture=True):
         """Waits for the start-up dialog on screen and clicks its button; returns the client
