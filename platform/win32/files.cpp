@@ -1,4 +1,6 @@
 // The score file and the pictures, by the game's own names: Windows takes the backslash.
+#include "platform/win32/files.h"
+
 #include <cstring>
 
 #include "platform/win32/handles.h"
@@ -6,8 +8,12 @@
 namespace platform {
 
 namespace {
+// An error code of the application's own (bit 29), for a file refused by its type.
+constexpr DWORD NotADiskFile = 0x20000001;
 DWORD lastError = 0;
 char lastErrorText[256];
+
+bool OnDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
 }  // namespace
 
 Handle OpenFile(const char* gameName, FileAccess access) {
@@ -18,6 +24,12 @@ Handle OpenFile(const char* gameName, FileAccess access) {
                   readWrite ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     lastError = GetLastError();
+    return 0;
+  }
+  // A named pipe opens at once but its first read waits for a writer; a device never ends.
+  if (!OnDisk(file)) {
+    CloseHandle(file);
+    lastError = NotADiskFile;
     return 0;
   }
   return ToHandle(file);
@@ -33,15 +45,22 @@ std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size) {
   return done;
 }
 
+// The write reaches the disk before this returns, so a best score survives a power cut;
+// a write that cannot be flushed is not stored, and the game says so.
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
   DWORD done = 0;
   if (!::WriteFile(Native<HANDLE>(file), buffer, size, &done, nullptr)) lastError = GetLastError();
+  if (done != 0 && !FlushFileBuffers(Native<HANDLE>(file))) {
+    lastError = GetLastError();
+    done = 0;
+  }
   return done;
 }
 
 void CloseFile(Handle file) { CloseHandle(Native<HANDLE>(file)); }
 
 const char* LastFileError() {
+  if (lastError == NotADiskFile) return "not a regular file";
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError,
                      0, lastErrorText, sizeof lastErrorText, nullptr);
@@ -60,3 +79,19 @@ void ReportProblem(const char* line) {
 }
 
 }  // namespace platform
+
+namespace win32host {
+
+bool IsDiskFile(const char* gameName) {
+  // Asking for no access opens even a file we may not read; the call that reads it then
+  // fails on its own, as it would for a missing file.
+  const HANDLE file =
+      CreateFileA(gameName, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool onDisk = platform::OnDisk(file);
+  CloseHandle(file);
+  return onDisk;
+}
+
+}  // namespace win32host

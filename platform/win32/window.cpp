@@ -1,5 +1,6 @@
 // Start-up, the message loop, the main window and its picture, the game timer, the menu
 // and the dialogs, through the real user32 and gdi32 calls.
+#include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 
 // windows.h maps LoadMenu to LoadMenuA; the port's own LoadMenu is meant here.
@@ -191,7 +192,10 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
                                   nullptr));
 }
 
+// A file that is not on the disk is a picture that is missing: the system's loader would
+// wait on a named pipe.
 Handle LoadImageFile(Handle instance, const char* gameName, ImageType type) {
+  if (!win32host::IsDiskFile(gameName)) return 0;
   return ToHandle(LoadImageA(Native<HINSTANCE>(instance), gameName,
                              type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, 0, 0,
                              LR_LOADFROMFILE));
