@@ -16,6 +16,16 @@ DialogProc dialogProc = nullptr;
 TimerProc timerProc = nullptr;  // the game has one timer
 MSG loopMessage;
 
+// The exit code of a program that could not open its windows (no display, say), which
+// would otherwise run on without any.
+constexpr UINT NoWindowExitCode = 1;
+
+[[noreturn]] void EndWithoutWindow(const char* line) {
+  OutputDebugStringA(line);
+  ExitProcess(NoWindowExitCode);
+  __builtin_unreachable();
+}
+
 LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return windowProc(ToHandle(window), message, wParam, lParam);
 }
@@ -104,8 +114,11 @@ void AdjustWindowRect(Rect& rect, std::uint32_t style, bool hasMenu, std::uint32
 Handle CreateMainWindow(std::uint32_t exStyle, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height, Handle menu, Handle instance) {
-  return ToHandle(CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr,
-                                  Native<HMENU>(menu), Native<HINSTANCE>(instance), nullptr));
+  const HWND window =
+      CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr,
+                      Native<HMENU>(menu), Native<HINSTANCE>(instance), nullptr);
+  if (window == nullptr) EndWithoutWindow("snake: the main window could not be created\n");
+  return ToHandle(window);
 }
 
 void ShowMainWindow(Handle window) { ShowWindow(Native<HWND>(window), SW_SHOWDEFAULT); }
@@ -178,8 +191,10 @@ void CheckMenuItem(Handle menu, std::uint32_t id, bool checked) {
 // Dialog 37 of the resources; the core's dialog data is the same template.
 void RunDialog(Handle instance, const DialogTemplate& dialog, DialogProc proc) {
   dialogProc = proc;
-  DialogBoxParamA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
-                  DialogTrampoline, 0);
+  if (DialogBoxParamA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
+                      DialogTrampoline, 0) == -1) {
+    EndWithoutWindow("snake: the start-up dialog could not be created\n");
+  }
 }
 
 void EndDialog(Handle dialog, std::intptr_t result) { ::EndDialog(Native<HWND>(dialog), result); }
