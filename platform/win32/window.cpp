@@ -15,6 +15,8 @@ WindowProc windowProc = nullptr;
 DialogProc dialogProc = nullptr;
 TimerProc timerProc = nullptr;  // the game has one timer
 MSG loopMessage;
+// The window picture as the game last handed it over: what the window shows.
+Picture shownPicture{};
 
 // The exit code of a program that could not open its windows (no display, say), which
 // would otherwise run on without any.
@@ -24,10 +26,6 @@ constexpr UINT NoWindowExitCode = 1;
   OutputDebugStringA(line);
   ExitProcess(NoWindowExitCode);
   __builtin_unreachable();
-}
-
-LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return windowProc(ToHandle(window), message, wParam, lParam);
 }
 
 INT_PTR CALLBACK DialogTrampoline(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,11 +68,30 @@ void CopyPicture(HDC dc, const Picture& picture, std::int32_t x, std::int32_t y,
 // second after some of these, so the copy is flushed before this returns.
 void PresentNow(Handle window, const Picture& picture, std::int32_t x, std::int32_t y,
                 std::int32_t width, std::int32_t height) {
+  shownPicture = picture;
   const HWND native = Native<HWND>(window);
   const HDC dc = GetDC(native);
   CopyPicture(dc, picture, x, y, width, height);
   ReleaseDC(native, dc);
   GdiFlush();
+}
+
+// A menu that has just closed can leave a piece of its picture on the window until the
+// thread next reads the display's events under Wine, and the command may hold the thread for
+// a second before then (Music on, Exit). Windows puts back the pixels under a closed menu
+// itself. So the host shows the window picture again, which is what the window shows, before
+// the command runs; the paint the game gets stays as it was.
+void ShowPictureAgain(HWND window) {
+  if (shownPicture.pixels == nullptr) return;
+  const HDC dc = GetDC(window);
+  CopyPicture(dc, shownPicture, 0, 0, shownPicture.width, shownPicture.height);
+  ReleaseDC(window, dc);
+  GdiFlush();
+}
+
+LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) ShowPictureAgain(window);  // the main window's come from its menu
+  return windowProc(ToHandle(window), message, wParam, lParam);
 }
 
 }  // namespace
@@ -154,6 +171,7 @@ void InvalidateWindow(Handle window) { InvalidateRect(Native<HWND>(window), null
 
 void PaintWindowPicture(Handle window, const Picture& picture) {
   const HWND native = Native<HWND>(window);
+  shownPicture = picture;
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(native, &paint);
   // The whole picture, whatever was uncovered; the system clips it to the client area.
