@@ -64,8 +64,17 @@ void CopyPicture(HDC dc, const Picture& picture, std::int32_t x, std::int32_t y,
                     DIB_RGB_COLORS);
 }
 
+// Puts what was drawn on the screen now. GdiFlush empties the thread's drawing batch; Wine
+// sends a window's pixels to the X server only when the thread goes idle (or some 50 ms after
+// it began to draw), and a wait of no time for nothing is such a moment: it waits for no
+// message and handles none.
+void FlushToScreen() {
+  GdiFlush();
+  MsgWaitForMultipleObjectsEx(0, nullptr, 0, 0, 0);
+}
+
 // Outside a paint, through a window drawing context of its own. The game busy-waits a
-// second after some of these, so the copy is flushed before this returns.
+// second after some of these, so the copy is on the screen before this returns.
 void PresentNow(Handle window, const Picture& picture, std::int32_t x, std::int32_t y,
                 std::int32_t width, std::int32_t height) {
   shownPicture = picture;
@@ -73,7 +82,7 @@ void PresentNow(Handle window, const Picture& picture, std::int32_t x, std::int3
   const HDC dc = GetDC(native);
   CopyPicture(dc, picture, x, y, width, height);
   ReleaseDC(native, dc);
-  GdiFlush();
+  FlushToScreen();
 }
 
 // A menu that has just closed can leave a piece of its picture on the window until the
@@ -86,7 +95,7 @@ void ShowPictureAgain(HWND window) {
   const HDC dc = GetDC(window);
   CopyPicture(dc, shownPicture, 0, 0, shownPicture.width, shownPicture.height);
   ReleaseDC(window, dc);
-  GdiFlush();
+  FlushToScreen();
 }
 
 LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
