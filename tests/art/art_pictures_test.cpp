@@ -229,6 +229,58 @@ TEST_F(Sheets, FieldsAreFramed) {
   }
 }
 
+// The window shows the back buffer's left 512 columns and top 471 rows; the strip lies at
+// row 448, so the player sees its rows 0-22 and never its last three rows or six columns.
+constexpr int kShownColumns = 512, kShownRows = 471 - 448;
+
+TEST_F(Sheets, StripIsPlainWhereTheWindowNeverShowsIt) {
+  ASSERT_GE(sys.width, 518);
+  const Rgb plain = sys.At(517, 25);
+  for (int y = 0; y < 26; ++y)
+    for (int x = 0; x < 518; ++x) {
+      if (x < kShownColumns && y < kShownRows) continue;
+      ASSERT_EQ(sys.At(x, y), plain) << "strip (" << x << ", " << y << ") is drawn, never shown";
+    }
+}
+
+TEST_F(Sheets, EveryFieldIsFramedWhereTheWindowShowsIt) {
+  // All round a field's plain box, one of the two pixels outside it stands out from the
+  // field's colour, and the window shows that pixel. With the strip plain where it is not
+  // shown (above), no frame runs out of sight: the player sees each one whole.
+  ASSERT_GE(sys.width, 518);
+  const Rgb f = sys.At(470, 4);
+  auto framedAt = [&](int x, int y, int dx, int dy) {
+    for (int step = 1; step <= 2; ++step) {
+      const int fx = x + step * dx, fy = y + step * dy;
+      if (fx < 0 || fy < 0 || fx >= kShownColumns || fy >= kShownRows) return false;
+      if (std::abs(sys.At(fx, fy).Luma() - f.Luma()) > 30) return true;
+    }
+    return false;
+  };
+  const Field framed[] = {{"score", 47, 82},
+                          {"rate", 114, 134},
+                          {"best", 217, 251},
+                          {"clock", 293, 341},
+                          {"blank patch", 470, 493}};
+  for (const Field& field : framed) {
+    // The box: as far as the field's colour reaches from its rows 4-21, at its first column
+    // and on row 12 (clear of the clock's colon).
+    int left = field.x0, right = field.x1, top = 4, bottom = 21;
+    while (left > 0 && sys.At(left - 1, 12) == f) --left;
+    while (right < 517 && sys.At(right + 1, 12) == f) ++right;
+    while (top > 0 && sys.At(field.x0, top - 1) == f) --top;
+    while (bottom < 25 && sys.At(field.x0, bottom + 1) == f) ++bottom;
+    for (int x = left; x <= right; ++x) {
+      EXPECT_TRUE(framedAt(x, top, 0, -1)) << field.name << ": no frame seen above x " << x;
+      EXPECT_TRUE(framedAt(x, bottom, 0, 1)) << field.name << ": no frame seen below x " << x;
+    }
+    for (int y = top; y <= bottom; ++y) {
+      EXPECT_TRUE(framedAt(left, y, -1, 0)) << field.name << ": no frame seen left, row " << y;
+      EXPECT_TRUE(framedAt(right, y, 1, 0)) << field.name << ": no frame seen right, row " << y;
+    }
+  }
+}
+
 TEST_F(Sheets, LabelsStandBetweenTheFields) {
   // Stretches of the strip that carry the labels: score, rate, best, time.
   ASSERT_GE(sys.width, 518);
