@@ -323,9 +323,9 @@ class Items : public Sheets {
 };
 
 TEST_F(Items, EveryItemAndTheGroundDifferInGreyAndForColourBlindPlayers) {
-  // Colours 10 apart (CIE76) are told apart at a glance, not by comparing them side by side;
-  // the items are small, so nothing less will do. Seven colours spaced so in grey span the
-  // lightness from the dark ground to near white: no wider margin fits them all.
+  // 10 apart (CIE76): several times a just noticeable difference, so that small sprites are
+  // told at a glance, not by comparing. Seven colours spaced so in grey span the lightness
+  // from the dark ground to near white: no wider margin fits them all (docs/artwork.md).
   ASSERT_GE(snake.width, 256);
   constexpr double kMargin = 10;
   for (const Vision* vision : {&kGray, &kDeuteranopia, &kProtanopia})
