@@ -39,7 +39,9 @@ Handle OpenFile(const char* gameName, FileAccess access) {
     lastError = "name too long";
     return 0;
   }
-  const int flags = access == FileAccess::ReadWriteOpenAlways ? O_RDWR | O_CREAT : O_RDONLY;
+  const int flags = access == FileAccess::ReadWriteOpenAlways ? O_RDWR | O_CREAT
+                    : access == FileAccess::CreateAlways      ? O_WRONLY | O_CREAT | O_TRUNC
+                                                              : O_RDONLY;
   // Non-blocking, so a named pipe in the file's place cannot hold the game up.
   const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
