@@ -14,6 +14,17 @@ DWORD lastError = 0;
 char lastErrorText[256];
 
 bool OnDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
+// The files written since they were opened: their writes reach the disk when they close, so
+// a best score survives a power cut. The game has one file open at a time, two at most.
+HANDLE writtenFiles[4] = {};
+
+HANDLE* WrittenSlot(HANDLE file) {
+  for (HANDLE& slot : writtenFiles) {
+    if (slot == file) return &slot;
+  }
+  return nullptr;
+}
 }  // namespace
 
 Handle OpenFile(const char* gameName, FileAccess access) {
@@ -48,19 +59,28 @@ std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size) {
   return done;
 }
 
-// The write reaches the disk before this returns, so a best score survives a power cut;
-// a write that cannot be flushed is not stored, and the game says so.
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
+  const HANDLE native = Native<HANDLE>(file);
   DWORD done = 0;
-  if (!::WriteFile(Native<HANDLE>(file), buffer, size, &done, nullptr)) lastError = GetLastError();
-  if (done != 0 && !FlushFileBuffers(Native<HANDLE>(file))) {
-    lastError = GetLastError();
-    done = 0;
+  if (!::WriteFile(native, buffer, size, &done, nullptr)) lastError = GetLastError();
+  if (done != 0 && WrittenSlot(native) == nullptr) {
+    if (HANDLE* empty = WrittenSlot(nullptr); empty != nullptr) {
+      *empty = native;
+    } else {
+      FlushFileBuffers(native);  // no slot to remember it by: to the disk at once
+    }
   }
   return done;
 }
 
-void CloseFile(Handle file) { CloseHandle(Native<HANDLE>(file)); }
+void CloseFile(Handle file) {
+  const HANDLE native = Native<HANDLE>(file);
+  if (HANDLE* slot = WrittenSlot(native); slot != nullptr) {
+    FlushFileBuffers(native);
+    *slot = nullptr;
+  }
+  CloseHandle(native);
+}
 
 const char* LastFileError() {
   if (lastError == NotADiskFile) return "not a regular file";

@@ -248,6 +248,4 @@ void SetControlImage(Handle control, ImageType type, Handle image) {
                type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, static_cast<LPARAM>(image));
 }
 
-
-
 }  // namespace platform
