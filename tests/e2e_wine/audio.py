@@ -14,9 +14,11 @@ import wave
 
 RATE, CHANNELS = 44100, 2  # the recordings: 16-bit signed little-endian samples
 ENVELOPE_STEP = 0.01       # seconds a loudness value of the envelopes covers
-SILENT = 300               # a step quieter than this (RMS of 32767) is silence
+SILENT = 300               # a recording whose loudest step is quieter (RMS of 32767) is silent
+QUIET = 0.05               # a step below this part of its sound's loudest step is quiet
 SAME_SOUND = 0.9           # the least correlation of two envelopes of one sound
 LENGTH_SLACK = 0.05        # seconds a recording's sound may be longer or shorter
+LAG = 3                    # steps by which two envelopes of one sound may be out of line
 
 ASOUNDRC = """# Whatever Wine plays on the default device, as 16-bit stereo at 44100 Hz, into one file a
 # stream, and nowhere else.
@@ -85,9 +87,12 @@ def wave_envelope(path):
 
 
 def sound_part(values):
-    """The envelope from its first to its last step that is not silent."""
-    loud = [i for i, v in enumerate(values) if v >= SILENT]
-    return values[loud[0]:loud[-1] + 1] if loud else []
+    """The envelope from its first to its last step that is not quiet, measured against its
+    loudest step, so that a sound played softer or louder keeps its length."""
+    if not values:
+        return []
+    loud = [i for i, v in enumerate(values) if v >= QUIET * max(values)]
+    return values[loud[0]:loud[-1] + 1]
 
 
 def correlation(a, b):
@@ -105,10 +110,13 @@ def correlation(a, b):
 def likeness(recording, source):
     """How much a recording's sound is the source's: the correlation of their envelopes, 0
     when the recording is silent or its sound is not as long as the source's."""
-    heard, played = sound_part(recording), sound_part(source)
-    if not heard or abs(len(heard) - len(played)) * ENVELOPE_STEP > LENGTH_SLACK:
+    if not recording or max(recording) < SILENT:
         return 0.0
-    return correlation(heard, played)
+    heard, played = sound_part(recording), sound_part(source)
+    if abs(len(heard) - len(played)) * ENVELOPE_STEP > LENGTH_SLACK:
+        return 0.0
+    return max(correlation(heard[max(lag, 0):], played[max(-lag, 0):])
+               for lag in range(-LAG, LAG + 1))
 
 
 def identify(path, sources):
