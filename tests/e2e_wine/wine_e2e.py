@@ -559,12 +559,13 @@ def case_game_over(s):
 
 
 def cells_under(rectangle, client):
-    """(x, y) of the board cells wholly inside a rectangle on screen (x, y, width, height)."""
+    """(x, y) of the board cells a rectangle on screen (x, y, width, height) covers, wholly or
+    in part."""
     left, top = rectangle[0] - client[0], rectangle[1] - client[1]
     right, bottom = left + rectangle[2], top + rectangle[3]
     return [(x, y) for y in range(BOARD_ROWS) for x in range(BOARD_COLUMNS)
-            if left <= TILE * x and TILE * (x + 1) <= right and
-            top <= TILE * y and TILE * (y + 1) <= bottom]
+            if left < TILE * (x + 1) and TILE * x < right and
+            top < TILE * (y + 1) and TILE * y < bottom]
 
 
 def case_music(s):
@@ -947,6 +948,33 @@ def fault_case(fault, group):
     return case
 
 
+def exit_through_menu(s):
+    """Game > Exit; all through the closing second, once the menu bar shows the menu closed,
+    the cells the Game menu covered show the board, not a piece of the closed menu."""
+    window = s.probe(CLASS_NAME, CAPTION)
+    client = s.client_origin(window)
+    s.wait_board("the first board", client, lambda cells: cells[0][0] == HEAD_RIGHT)
+    bar = (window["clientX"], window["y"] + FRAME + CAPTION_BAR, window["clientWidth"], MENU_BAR)
+    closed = s.screenshot().block(*bar)  # no item of the bar highlighted
+    s.keys("alt+g")
+    menu = s.wait_window(MENU_CLASS, None, "the Game menu")
+    under = cells_under((menu["x"], menu["y"], menu["width"], menu["height"]), client)
+    elsewhere = [(x, y) for y in range(BOARD_ROWS) for x in range(BOARD_COLUMNS)
+                 if (x, y) not in under and (x, y) != (0, 0)]
+    s.keys("x")
+    held = 0
+    while s.program.poll() is None:
+        shot = s.screenshot()
+        cells = s.sheets.read_board(shot, client)
+        # The window is still there, with its menu closed.
+        if shot.block(*bar) == closed and all(cells[y][x] == EMPTY for x, y in elsewhere):
+            held += 1
+            wrong = [(x, y, cells[y][x]) for x, y in under
+                     if cells[y][x] not in (EMPTY, HEAD_RIGHT)]
+            check(not wrong, "while closing, cells the menu covered show %r" % wrong[:10])
+    check(held, "the window was not seen with its menu closed while the game closed")
+
+
 def close_box(s):
     window = s.probe(CLASS_NAME, CAPTION)
     # The close button, drawn by Wine at the right end of the caption bar.
@@ -974,7 +1002,7 @@ CASES = {
     "game_over": case_game_over,
     "music": case_music,
     "maze": case_maze,
-    "exit_menu": exit_case("alt+g", "x"),
+    "exit_menu": exit_case(exit_through_menu),
     "exit_escape": exit_case("Escape"),
     "exit_close_box": exit_case(close_box),
     "no_display": case_no_display,
