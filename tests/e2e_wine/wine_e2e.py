@@ -756,7 +756,11 @@ def case_sound(s):
     wait_until(lambda: audio.recordings(heard), 10, "the pop's recording", every=0.05)
     s.keys(BACK[heading])  # back into its own body: bitten
     s.game_over_score(reasons=("bitten", "outside"))
-    before_end = audio.recordings(heard)
+
+    def end_heard():  # the last stream is the end sound, played to its end
+        played = audio.recordings(heard)
+        return played if audio.identify(played[-1], sources)[0] == "end" else None
+    through_end = wait_until(end_heard, 10, "the end sound's recording", every=0.1)
     s.close_message_box()
     s.keys("alt+o", "m")
     wait_until(lambda: s.overlay_shown(client, "MusicOverlay"), 10, "the music overlay",
@@ -767,9 +771,9 @@ def case_sound(s):
     s.keys("alt+g", "x")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
     played = audio.recordings(heard)
-    check(after_music == before_end and len(played) == len(before_end) + 1,
-          "streams before the end %d, after the music %d, at exit %d" % (
-              len(before_end), len(after_music), len(played)))
+    check(after_music == through_end and len(played) == len(through_end) + 1,
+          "streams up to the end sound %d, after the music %d, at exit %d" % (
+              len(through_end), len(after_music), len(played)))
     named = []
     for path in played:
         name, scores = audio.identify(path, sources)
