@@ -20,8 +20,8 @@ SAME_SOUND = 0.9           # the least correlation of two envelopes of one sound
 LENGTH_SLACK = 0.05        # seconds a recording's sound may be longer or shorter
 LAG = 3                    # steps by which two envelopes of one sound may be out of line
 
-ASOUNDRC = """# Whatever Wine plays on the default device, as 16-bit stereo at 44100 Hz, into one file a
-# stream, and nowhere else.
+ASOUNDRC = """# Whatever Wine plays on the default device, as 16-bit stereo at 44100 Hz,
+# into one file a stream, and nowhere else.
 pcm.!default {
   type plug
   slave {

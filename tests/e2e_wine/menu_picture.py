@@ -44,7 +44,8 @@ def runs(flags, gap):
 def ink(picture, margin=0):
     """Rows of booleans: the pixels, `margin` in from the edges, that differ from the picture's
     commonest colour."""
-    ground = Counter(picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3)).most_common(1)[0][0]
+    colours = Counter(picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3))
+    ground = colours.most_common(1)[0][0]
     rows = []
     for y in range(margin, picture.height - margin):
         row = picture.rgb[3 * picture.width * y:3 * picture.width * (y + 1)]

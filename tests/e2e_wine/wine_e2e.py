@@ -707,8 +707,9 @@ def next_turn(cells, head, heading, target):
         if way == BACK[heading]:
             continue  # the snake would bite itself
         dx, dy = STEPS[way]
-        if free(cells, x + dx, y + dy) and (
-                way != heading or (x + dx, y + dy) == target or free(cells, x + 2 * dx, y + 2 * dy)):
+        ahead = (x + dx, y + dy)
+        if free(cells, *ahead) and (
+                way != heading or ahead == target or free(cells, x + 2 * dx, y + 2 * dy)):
             return way
     return heading
 
