@@ -1,4 +1,6 @@
 // The score file and the pictures, by the game's own names: Windows takes the backslash.
+#include "platform/win32/files.h"
+
 #include <cstring>
 
 #include "platform/win32/handles.h"
@@ -6,8 +8,23 @@
 namespace platform {
 
 namespace {
+// An error code of the application's own (bit 29), for a file refused by its type.
+constexpr DWORD NotADiskFile = 0x20000001;
 DWORD lastError = 0;
 char lastErrorText[256];
+
+bool OnDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
+// The files written since they were opened: their writes reach the disk when they close, so
+// a best score survives a power cut. The game has one file open at a time, two at most.
+HANDLE writtenFiles[4] = {};
+
+HANDLE* WrittenSlot(HANDLE file) {
+  for (HANDLE& slot : writtenFiles) {
+    if (slot == file) return &slot;
+  }
+  return nullptr;
+}
 }  // namespace
 
 Handle OpenFile(const char* gameName, FileAccess access) {
@@ -21,6 +38,12 @@ Handle OpenFile(const char* gameName, FileAccess access) {
                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     lastError = GetLastError();
+    return 0;
+  }
+  // A named pipe opens at once but its first read waits for a writer; a device never ends.
+  if (!OnDisk(file)) {
+    CloseHandle(file);
+    lastError = NotADiskFile;
     return 0;
   }
   return ToHandle(file);
@@ -37,14 +60,30 @@ std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size) {
 }
 
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
+  const HANDLE native = Native<HANDLE>(file);
   DWORD done = 0;
-  if (!::WriteFile(Native<HANDLE>(file), buffer, size, &done, nullptr)) lastError = GetLastError();
+  if (!::WriteFile(native, buffer, size, &done, nullptr)) lastError = GetLastError();
+  if (done != 0 && WrittenSlot(native) == nullptr) {
+    if (HANDLE* empty = WrittenSlot(nullptr); empty != nullptr) {
+      *empty = native;
+    } else {
+      FlushFileBuffers(native);  // no slot to remember it by: to the disk at once
+    }
+  }
   return done;
 }
 
-void CloseFile(Handle file) { CloseHandle(Native<HANDLE>(file)); }
+void CloseFile(Handle file) {
+  const HANDLE native = Native<HANDLE>(file);
+  if (HANDLE* slot = WrittenSlot(native); slot != nullptr) {
+    FlushFileBuffers(native);
+    *slot = nullptr;
+  }
+  CloseHandle(native);
+}
 
 const char* LastFileError() {
+  if (lastError == NotADiskFile) return "not a regular file";
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError,
                      0, lastErrorText, sizeof lastErrorText, nullptr);
@@ -63,3 +102,19 @@ void ReportProblem(const char* line) {
 }
 
 }  // namespace platform
+
+namespace win32host {
+
+bool IsDiskFile(const char* gameName) {
+  // Asking for no access opens even a file we may not read; the call that reads it then
+  // fails on its own, as it would for a missing file.
+  const HANDLE file =
+      CreateFileA(gameName, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool onDisk = platform::OnDisk(file);
+  CloseHandle(file);
+  return onDisk;
+}
+
+}  // namespace win32host

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 // clang-format on
 
+#include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 
 namespace platform {
@@ -15,13 +16,23 @@ MCI_PLAY_PARMS playRecord;
 MCI_GENERIC_PARMS closeRecord;
 }  // namespace
 
-void PlayWave(const char* gameName) { PlaySoundA(gameName, nullptr, SND_FILENAME | SND_ASYNC); }
+// Only a file on the disk reaches the system's player, whose thread would wait for ever on a
+// named pipe and would take the next sound down with it. Anything else is silent, and still
+// cuts off the sound playing, as a new sound does.
+void PlayWave(const char* gameName) {
+  if (!win32host::IsDiskFile(gameName)) {
+    PlaySoundA(nullptr, nullptr, 0);
+    return;
+  }
+  PlaySoundA(gameName, nullptr, SND_FILENAME | SND_ASYNC);
+}
 
 void StopWave() { PlaySoundA(nullptr, nullptr, 0); }
 
 std::uint32_t OpenMidi(const char* gameName) {
   openRecord = MCI_OPEN_PARMSA{};
-  openRecord.lpstrDeviceType = nullptr;  // the device follows from the ".mid" extension
+  if (!win32host::IsDiskFile(gameName)) return 0;  // as an open that fails
+  openRecord.lpstrDeviceType = nullptr;            // the device follows from the ".mid" extension
   openRecord.lpstrElementName = gameName;
   mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&openRecord));
   return openRecord.wDeviceID;  // left at 0 when the open fails

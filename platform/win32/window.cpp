@@ -1,5 +1,6 @@
 // Start-up, the message loop, the main window and its picture, the game timer, the menu
 // and the dialogs, through the real user32 and gdi32 calls.
+#include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 
 // windows.h maps LoadMenu to LoadMenuA; the port's own LoadMenu is meant here.
@@ -14,9 +15,17 @@ WindowProc windowProc = nullptr;
 DialogProc dialogProc = nullptr;
 TimerProc timerProc = nullptr;  // the game has one timer
 MSG loopMessage;
+// The window picture as the game last handed it over: what the window shows.
+Picture shownPicture{};
 
-LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return windowProc(ToHandle(window), message, wParam, lParam);
+// The exit code of a program that could not open its windows (no display, say), which
+// would otherwise run on without any.
+constexpr UINT NoWindowExitCode = 1;
+
+[[noreturn]] void EndWithoutWindow(const char* line) {
+  OutputDebugStringA(line);
+  ExitProcess(NoWindowExitCode);
+  __builtin_unreachable();
 }
 
 INT_PTR CALLBACK DialogTrampoline(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -55,15 +64,43 @@ void CopyPicture(HDC dc, const Picture& picture, std::int32_t x, std::int32_t y,
                     DIB_RGB_COLORS);
 }
 
+// Puts what was drawn on the screen now. GdiFlush empties the thread's drawing batch; Wine
+// sends a window's pixels to the X server only when the thread goes idle (or some 50 ms after
+// it began to draw), and a wait of no time for nothing is such a moment: it waits for no
+// message and handles none.
+void FlushToScreen() {
+  GdiFlush();
+  MsgWaitForMultipleObjectsEx(0, nullptr, 0, 0, 0);
+}
+
 // Outside a paint, through a window drawing context of its own. The game busy-waits a
-// second after some of these, so the copy is flushed before this returns.
+// second after some of these, so the copy is on the screen before this returns.
 void PresentNow(Handle window, const Picture& picture, std::int32_t x, std::int32_t y,
                 std::int32_t width, std::int32_t height) {
+  shownPicture = picture;
   const HWND native = Native<HWND>(window);
   const HDC dc = GetDC(native);
   CopyPicture(dc, picture, x, y, width, height);
   ReleaseDC(native, dc);
-  GdiFlush();
+  FlushToScreen();
+}
+
+// A menu that has just closed can leave a piece of its picture on the window until the
+// thread next reads the display's events under Wine, and the command may hold the thread for
+// a second before then (Music on, Exit). Windows puts back the pixels under a closed menu
+// itself. So the host shows the window picture again, which is what the window shows, before
+// the command runs; the paint the game gets stays as it was.
+void ShowPictureAgain(HWND window) {
+  if (shownPicture.pixels == nullptr) return;
+  const HDC dc = GetDC(window);
+  CopyPicture(dc, shownPicture, 0, 0, shownPicture.width, shownPicture.height);
+  ReleaseDC(window, dc);
+  FlushToScreen();
+}
+
+LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) ShowPictureAgain(window);  // the main window's come from its menu
+  return windowProc(ToHandle(window), message, wParam, lParam);
 }
 
 }  // namespace
@@ -103,8 +140,11 @@ void AdjustWindowRect(Rect& rect, std::uint32_t style, bool hasMenu, std::uint32
 Handle CreateMainWindow(std::uint32_t exStyle, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height, Handle menu, Handle instance) {
-  return ToHandle(CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr,
-                                  Native<HMENU>(menu), Native<HINSTANCE>(instance), nullptr));
+  const HWND window =
+      CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr,
+                      Native<HMENU>(menu), Native<HINSTANCE>(instance), nullptr);
+  if (window == nullptr) EndWithoutWindow("snake: the main window could not be created\n");
+  return ToHandle(window);
 }
 
 void ShowMainWindow(Handle window) { ShowWindow(Native<HWND>(window), SW_SHOWDEFAULT); }
@@ -140,6 +180,7 @@ void InvalidateWindow(Handle window) { InvalidateRect(Native<HWND>(window), null
 
 void PaintWindowPicture(Handle window, const Picture& picture) {
   const HWND native = Native<HWND>(window);
+  shownPicture = picture;
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(native, &paint);
   // The whole picture, whatever was uncovered; the system clips it to the client area.
@@ -177,8 +218,10 @@ void CheckMenuItem(Handle menu, std::uint32_t id, bool checked) {
 // Dialog 37 of the resources; the core's dialog data is the same template.
 void RunDialog(Handle instance, const DialogTemplate& dialog, DialogProc proc) {
   dialogProc = proc;
-  DialogBoxParamA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
-                  DialogTrampoline, 0);
+  if (DialogBoxParamA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
+                      DialogTrampoline, 0) == -1) {
+    EndWithoutWindow("snake: the start-up dialog could not be created\n");
+  }
 }
 
 void EndDialog(Handle dialog, std::intptr_t result) { ::EndDialog(Native<HWND>(dialog), result); }
@@ -191,7 +234,10 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
                                   nullptr));
 }
 
+// A file that is not on the disk is a picture that is missing: the system's loader would
+// wait on a named pipe.
 Handle LoadImageFile(Handle instance, const char* gameName, ImageType type) {
+  if (!win32host::IsDiskFile(gameName)) return 0;
   return ToHandle(LoadImageA(Native<HINSTANCE>(instance), gameName,
                              type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, 0, 0,
                              LR_LOADFROMFILE));
@@ -201,7 +247,5 @@ void SetControlImage(Handle control, ImageType type, Handle image) {
   SendMessageA(Native<HWND>(control), STM_SETIMAGE,
                type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, static_cast<LPARAM>(image));
 }
-
-
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // A test helper run under Wine next to snake.exe: finds a top-level window of any process
 // by class and/or caption and prints what it looks like, with its child controls, as one
 // JSON line. Usage: probe.exe CLASS|- CAPTION|-   ("-" for either part that is not matched)
+//        probe.exe --display   whether this Wine session can open a window at all
 #include <windows.h>
 
 #include <cstdio>
@@ -63,9 +64,25 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM parent) {
 
 }  // namespace
 
+// A plain top-level window of its own class, made and destroyed at once: whether Wine has
+// a display to put windows on.
+int ReportDisplay() {
+  WNDCLASSA record{};
+  record.lpfnWndProc = DefWindowProcA;
+  record.hInstance = GetModuleHandleA(nullptr);
+  record.lpszClassName = "probe display";
+  RegisterClassA(&record);
+  const HWND window = CreateWindowExA(0, record.lpszClassName, "probe", WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, record.hInstance, nullptr);
+  std::printf("{\"display\":%s}\n", window != nullptr ? "true" : "false");
+  if (window != nullptr) DestroyWindow(window);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--display") == 0) return ReportDisplay();
   if (argc != 3) {
-    std::fprintf(stderr, "usage: probe.exe CLASS|- CAPTION|-\n");
+    std::fprintf(stderr, "usage: probe.exe CLASS|- CAPTION|-  or  probe.exe --display\n");
     return 2;
   }
   const char* className = std::strcmp(argv[1], "-") == 0 ? nullptr : argv[1];

@@ -3,15 +3,19 @@
 
   wine_e2e.py prefix --exe EXE --dir DIR
       makes the finished Wine prefix that every test copies (once per test run)
-  wine_e2e.py run CASE --exe EXE --probe PROBE --prefix DIR --source SRC
+  wine_e2e.py run CASE --exe EXE --probe PROBE --prefix DIR --source SRC [--package ZIP]
       runs one case in a fresh copy of that prefix, on its own Xvfb, in a game folder of
-      its own; a failed run is retried once from scratch
+      its own, with its own home; a failed run is retried once from scratch
+  wine_e2e.py cases
+      prints the names of the cases, one a line (CMake makes a test of each)
 
-Exit code 0 passed, 1 failed, 77 skipped (snake.exe has not been built).
+Exit code 0 passed, 1 failed, 77 skipped (snake.exe has not been built, or the case cannot
+run here and says why).
 
 Every wait is on a condition with a timeout. What a window is (class, caption, style,
 rectangles, child controls, texts) is read with probe.exe, a small Win32 helper run in
-the same Wine session; pixels are read from screenshots of the whole screen.
+the same Wine session; pixels are read from screenshots of the whole screen; sounds from
+what Wine's ALSA driver plays into files (audio.py).
 """
 
 import argparse
@@ -26,28 +30,43 @@ import sys
 import tempfile
 import time
 import traceback
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from desktop.screen import Display, Failure, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN,
-    HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, WALL, WINDOW, Sheets, copy_game_files,
-    find_tile, set_best_score)
+    HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, TILE, WALL, WINDOW,
+    Sheets, copy_game_files, find_tile, heads, set_best_score)
+import audio  # noqa: E402
+import menu_picture  # noqa: E402
 
 SKIP = 77
 CAPTION = " Duroz o.04 Remade in C++"
 CLASS_NAME = " Wemblor Win32"
 REPORT_TITLE = " Wemblor Snake"
 DIALOG_CLASS = "#32770"
+MENU_CLASS = "#32768"  # a drop-down menu while it is open
+DOUBLE_CLICK_SPAN = 3  # pixels: more than half the span in which two clicks make a double click
 PLAIN_STYLE = 0x90CA0000
 WS_CLIPSIBLINGS = 0x04000000
 WS_CHILD, WS_VISIBLE = 0x40000000, 0x10000000
 SS_ICON, SS_BITMAP, WS_EX_STATICEDGE = 0x3, 0xE, 0x20000
 # Wine's frame without a window manager: borders 3 px, caption 19 px, menu bar 19 px.
-CLIENT = (WINDOW[0] + 3, WINDOW[1] + 3 + 19 + 19) + CLIENT_SIZE
+FRAME, CAPTION_BAR, MENU_BAR = 3, 19, 19
+CLIENT = (WINDOW[0] + FRAME, WINDOW[1] + FRAME + CAPTION_BAR + MENU_BAR) + CLIENT_SIZE
 # The strip's fields that change as the game runs.
 CHANGING = [RATE_FIELD, MINUTES_FIELD, SECONDS_FIELD]
 TIMEOUT = 30.0
+# The files the game opens, as the tree and the Windows package hold them.
+PICTURES = ["res/sys.bmp", "res/snake.bmp", "res/dial.bmp", "res/france.ico"]
+SOUNDS = ["sound/pop.wav", "sound/end.wav", "sound/tankyou.wav", "sound/music.mid"]
+SCORE_FILE = "res/snake.sna"
+WAVES = {"pop": "sound/pop.wav", "end": "sound/end.wav", "thank-you": "sound/tankyou.wav"}
+
+
+class Skip(Exception):
+    """What a case raises when it cannot run here; its message says why."""
 
 
 def check(condition, message):
@@ -101,18 +120,27 @@ def x_icons(values):
 # ---- a Wine session on its own display ---------------------------------------------------
 
 
-def wine_environment(prefix, display):
+def wine_environment(prefix, display, home=None):
+    """Wine's environment for the prefix; with no display (None), none at all, so that Wine
+    finds no X server to use; with a home, that one (a case's own, for its .asoundrc)."""
     env = dict(os.environ)
     # No .NET or Gecko installers, and no menu entries or file types in the user's home.
     env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", DISPLAY=display)
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    if display is not None:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
+    if home is not None:
+        env["HOME"] = home
     env.pop("WAYLAND_DISPLAY", None)
     return env
 
 
 def make_prefix(prefix):
-    """A finished 32-bit prefix: unmanaged windows, no audio driver, no crash dialog, the
-    Wine fonts."""
+    """A finished 32-bit prefix: unmanaged windows, Wine's ALSA audio driver (silent where the
+    home has no ALSA configuration and the machine no sound card), no crash dialog, the Wine
+    fonts."""
     work = tempfile.mkdtemp(prefix="snake-wine-prefix-")
     display = Display(work)
     try:
@@ -123,7 +151,7 @@ def make_prefix(prefix):
         subprocess.run(["wineserver", "-w"], **quiet)  # wineboot returns before it is complete
         for key, name, kind, value in (
                 (r"HKCU\Software\Wine\X11 Driver", "Managed", "REG_SZ", "N"),
-                (r"HKCU\Software\Wine\Drivers", "Audio", "REG_SZ", ""),
+                (r"HKCU\Software\Wine\Drivers", "Audio", "REG_SZ", "alsa"),
                 (r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "REG_DWORD", "0")):
             subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
                            **quiet)
@@ -137,34 +165,70 @@ def make_prefix(prefix):
 
 
 class Session:
-    """snake.exe in a copy of the prefix, on a display of its own, in a game folder."""
+    """snake.exe in a copy of the prefix, on a display of its own (or none), in a game folder,
+    with the case's folder as its home."""
 
-    def __init__(self, args, folder):
+    def __init__(self, args, folder, display=True):
         self.args, self.folder = args, folder
         self.prefix = os.path.join(folder, "pfx")
         self.game = os.path.join(folder, "game")
         self.res = os.path.join(self.game, "res")
-        self.program = self.last_screen = None
+        self.exe = args.exe
+        self.program = self.last_screen = self.tracer = None
         subprocess.run(["cp", "-a", args.prefix, self.prefix], check=True)
         # The program's pictures and sounds as the tree holds them; a case that needs a score
         # file writes its own.
         copy_game_files(args.source, self.game)
         self.sheets = Sheets(self.res)
-        self.display = Display(folder)
-        self.env = wine_environment(self.prefix, self.display.name)
+        self.display = Display(folder) if display else None
+        self.env = wine_environment(self.prefix, self.display.name if display else None,
+                                    home=folder)
 
     def start(self):
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
-        self.program = subprocess.Popen(["wine", self.args.exe], cwd=self.game, env=self.env,
+        self.program = subprocess.Popen(["wine", self.exe], cwd=self.game, env=self.env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
+
+    def trace_file_calls(self, path):
+        """Attaches strace to the running program, all its threads, for the calls that write
+        and flush the file at `path`; returns, once strace has attached, a function that
+        gives those calls so far as (name, result), thread by thread."""
+        out = os.path.join(self.folder, "strace")
+        messages = os.path.join(self.folder, "strace-messages.txt")
+        with open(messages, "wb") as err:
+            self.tracer = subprocess.Popen(
+                ["strace", "-ff", "-y", "-P", path, "-o", out, "-e",
+                 "trace=write,pwrite64,writev,pwritev,fsync,fdatasync", "-p",
+                 str(self.program.pid)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=err)
+
+        def attached():
+            with open(messages, "rb") as f:
+                return b"attached" in f.read() or self.tracer.poll() is not None
+        wait_until(attached, TIMEOUT, "strace to attach", every=0.05)
+        check(self.tracer.poll() is None, "strace did not attach: %s" % open(messages).read())
+
+        def calls():
+            found = []
+            for name in sorted(os.listdir(self.folder)):
+                if name.startswith("strace."):  # strace.PID, a file for each thread
+                    with open(os.path.join(self.folder, name), errors="replace") as f:
+                        found += [(m.group(1), int(m.group(2))) for m in re.finditer(
+                            r"^(\w+)\(.*\)\s+=\s+(-?\d+)", f.read(), re.M)]
+            return found
+        return calls
 
     def close(self):
         if self.program is not None and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
+        if self.tracer is not None and self.tracer.poll() is None:
+            self.tracer.kill()
+            self.tracer.wait()
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
-        self.display.close()
+        if self.display is not None:
+            self.display.close()
         if self.last_screen is not None:  # the last screen seen, for a failed case's files
             with open(os.path.join(self.folder, "screen.ppm"), "wb") as f:
                 f.write(b"P6\n%d %d\n255\n" % (self.last_screen.width, self.last_screen.height))
@@ -172,20 +236,24 @@ class Session:
 
     # -- looking at the program
 
-    def probe(self, class_name, caption):
-        """What probe.exe reports for the top-level window, or None when there is none."""
+    def run_probe(self, *arguments):
+        """The JSON line that probe.exe prints for the arguments."""
         # Output into a file, not a pipe: the wineserver and Wine's helper processes that a
         # program may start (the desktop's explorer.exe) inherit it and would keep a pipe open.
         path = os.path.join(self.folder, "probe.out")
         with open(path, "wb") as out:
-            subprocess.run(["wine", self.args.probe, class_name or "-", caption or "-"],
-                           env=self.env, stdin=subprocess.DEVNULL, stdout=out,
-                           stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+            subprocess.run(["wine", self.args.probe] + list(arguments), env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                           timeout=TIMEOUT)
         with open(path, "rb") as f:
             lines = [line for line in f.read().decode("latin-1").splitlines()
                      if line.startswith("{")]
         check(lines, "probe.exe printed nothing")
-        report = json.loads(lines[-1])
+        return json.loads(lines[-1])
+
+    def probe(self, class_name, caption):
+        """What probe.exe reports for the top-level window, or None when there is none."""
+        report = self.run_probe(class_name or "-", caption or "-")
         return report["window"] if report["found"] else None
 
     def wait_window(self, class_name, caption, what):
@@ -219,8 +287,11 @@ class Session:
             subprocess.run(["xdotool", "key", name], env=self.env, check=True)
 
     def click(self, x, y):
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
-                       env=self.env, check=True)
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
+                               capture_output=True, text=True, check=True).stdout
+        # A move with --sync waits for the pointer to move, which it does not when it is there.
+        move = [] if "X=%d\nY=%d\n" % (x, y) in where else ["mousemove", "--sync", str(x), str(y)]
+        subprocess.run(["xdotool"] + move + ["click", "1"], env=self.env, check=True)
 
     # -- the steps every case shares
 
@@ -252,13 +323,58 @@ class Session:
     def new_game(self):
         self.keys("alt+g", "n")
 
+    def game_over_score(self, reasons=("outside",)):
+        """Waits for the end-of-game message box and returns the score it reports."""
+        box = self.wait_window(DIALOG_CLASS, REPORT_TITLE, "the end-of-game message box")
+        texts = [c["text"] for c in box["children"]
+                 if c["class"].upper() == "STATIC" and c["text"]]
+        pattern = r"< (?:%s) >  Score:(\d+) +Time: .*" % "|".join(
+            {"outside": "Snake outside", "bitten": "Bitten snake"}[r] for r in reasons)
+        match = texts and re.fullmatch(pattern, texts[0])
+        check(match, "message box texts %r" % texts)
+        return int(match.group(1))
+
+    def close_message_box(self):
+        self.keys("Return")
+        self.wait_gone(DIALOG_CLASS, REPORT_TITLE, "the message box to close")
+
+    def menu_marks(self, window, name):
+        """Opens the drop-down menu `name` with the mouse, so that no item is highlighted,
+        reads each item's check mark off its picture and closes it again: {item: checked}."""
+        top = window["y"] + FRAME + CAPTION_BAR
+        bar = self.screenshot().crop(window["clientX"], top, window["clientWidth"], MENU_BAR)
+        centres = menu_picture.bar_items(bar)
+        check(len(centres) == len(menu_picture.MENU_BAR), "menu bar items at %r" % centres)
+        x, y = window["clientX"] + centres[menu_picture.MENU_BAR.index(name)], top + MENU_BAR // 2
+        # Clicks at one place close together in time would make a double click, which opens
+        # no menu: the opening and the closing click lie a few pixels apart.
+        self.click(x - DOUBLE_CLICK_SPAN, y)
+        popup = self.wait_window(MENU_CLASS, None, "the %s menu" % name)
+        problems = []
+
+        def read():
+            shot = self.screenshot().crop(popup["x"], popup["y"], popup["width"], popup["height"])
+            try:
+                return menu_picture.check_marks(shot, menu_picture.MENUS[name])
+            except Failure as problem:  # not drawn yet, or not as it should be
+                problems[:] = [str(problem)]
+                return None
+        try:
+            marks = wait_until(read, 10, "the %s menu's items" % name, every=0.1)
+        except Failure:
+            raise Failure("the %s menu's picture: %s" % (name, problems[0]))
+        self.click(x + DOUBLE_CLICK_SPAN, y)  # the open item of the bar, clicked again, closes it
+        self.wait_gone(MENU_CLASS, None, "the %s menu to close" % name)
+        return marks
+
 
 # ---- the cases -------------------------------------------------------------------------
 
 
-def case_dialog(s):
-    """The dialog comes first and alone; Return and Escape leave it open; its button, clicked
-    with the mouse, ends it and the main window follows."""
+def case_dialog(s, ending):
+    """The dialog comes first and alone; Return and Escape leave it open (its button is no
+    default button, and the game ignores the OK and cancel commands they send); its button,
+    clicked with the mouse or pressed with Space, ends it and the main window follows."""
     s.start()
     dialog = s.dialog()
     # Windows adds WS_CLIPSIBLINGS to a top-level window and DS_3DLOOK to a dialog.
@@ -290,9 +406,12 @@ def case_dialog(s):
     holds("Return or Escape ended the dialog", lambda: s.probe(DIALOG_CLASS, CAPTION) and
           s.probe(CLASS_NAME, None) is None, seconds=2)
 
-    s.click(dialog["clientX"] + button["x"] + button["width"] // 2,
-            dialog["clientY"] + button["y"] + button["height"] // 2)
-    s.wait_window(CLASS_NAME, CAPTION, "the main window after the click")
+    if ending == "click":
+        s.click(dialog["clientX"] + button["x"] + button["width"] // 2,
+                dialog["clientY"] + button["y"] + button["height"] // 2)
+    else:
+        s.keys("space")  # the button has the focus
+    s.wait_window(CLASS_NAME, CAPTION, "the main window after the %s" % ending)
     check(s.probe(DIALOG_CLASS, CAPTION) is None, "the dialog is still open")
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
@@ -439,20 +558,46 @@ def case_game_over(s):
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
 
+def cells_under(rectangle, client):
+    """(x, y) of the board cells a rectangle on screen (x, y, width, height) covers, wholly or
+    in part."""
+    left, top = rectangle[0] - client[0], rectangle[1] - client[1]
+    right, bottom = left + rectangle[2], top + rectangle[3]
+    return [(x, y) for y in range(BOARD_ROWS) for x in range(BOARD_COLUMNS)
+            if left < TILE * (x + 1) and TILE * x < right and
+            top < TILE * (y + 1) and TILE * y < bottom]
+
+
 def case_music(s):
     """Music On shows the music overlay on the window during the one-second wait, then the
-    whole picture again; the game does not hang without a sound card."""
+    whole picture again; the game does not hang without a sound card. All through the wait
+    the board where the Option menu was shows the board, not a piece of the closed menu."""
     s.start()
     window = s.pass_dialog()
     client = s.client_origin(window)
     s.wait_board("the first board", client, lambda cells: cells[0][0] == HEAD_RIGHT)
+    board = [[EMPTY] * BOARD_COLUMNS for _ in range(BOARD_ROWS)]
+    board[0][0] = HEAD_RIGHT
 
     def overlay_shown():
         return s.overlay_shown(client, "MusicOverlay")
 
-    s.keys("alt+o", "m")
+    def overlay_screen():
+        shot = s.screenshot()
+        return shot if s.sheets.overlay_shown(shot, client, "MusicOverlay") else None
+
+    s.keys("alt+o")
+    menu = s.wait_window(MENU_CLASS, None, "the Option menu")
+    under = cells_under((menu["x"], menu["y"], menu["width"], menu["height"]), client)
+    check(under, "the Option menu at %r covers no cell" % menu)
+    s.keys("m")
     # The overlay is on screen for one second only, so look often.
-    wait_until(overlay_shown, 10, "the music overlay", every=0.02)
+    shot = wait_until(overlay_screen, 10, "the music overlay", every=0.02)
+    while shot is not None:
+        cells = s.sheets.read_board(shot, client)
+        wrong = [(x, y, cells[y][x]) for x, y in under if cells[y][x] != board[y][x]]
+        check(not wrong, "during the wait, cells the menu covered show %r" % wrong[:10])
+        shot = overlay_screen()
     wait_until(lambda: not overlay_shown(), TIMEOUT, "the music overlay gone", every=0.1)
     cells = s.cells(client)
     check(cells[0][0] == HEAD_RIGHT and
@@ -480,6 +625,361 @@ def case_maze(s):
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
 
+def case_no_display(s):
+    """With no X server at all, the program ends at once with a non-zero exit code instead
+    of running on without a window. probe.exe first shows that this Wine session really
+    cannot open a window."""
+    check(s.run_probe("--display") == {"display": False},
+          "Wine opens windows without a display")
+    started = time.monotonic()
+    s.start()
+    code = s.exit_code(timeout=TIMEOUT)
+    took = time.monotonic() - started
+    check(code != 0, "exit code 0 without a display")
+    check(took < 10, "snake.exe took %.1f s to end without a display" % took)
+
+
+def case_menu_checks(s):
+    """Each item's check mark, read off the picture of its open menu: at start only Speed
+    Slow; the three speeds move together; Old apple, Maze and Music follow their options;
+    Pause is checked only while a game is paused."""
+    s.start()
+    window = s.pass_dialog()
+    client = s.client_origin(window)
+    s.wait_board("the first board", client, lambda cells: cells[0][0] == HEAD_RIGHT)
+    checked = {"Speed Slow"}
+
+    def expect(menu):
+        marks = s.menu_marks(window, menu)
+        wrong = {item: shown for item, shown in marks.items() if shown != (item in checked)}
+        check(not wrong, "%s menu: check marks shown (True) or missing (False): %r, after %r"
+              % (menu, wrong, steps))
+
+    steps = ["start"]
+    expect("Game")
+    expect("Option")
+    for key, speed in (("d", "Speed Medium"), ("f", "Speed Fast"), ("s", "Speed Slow")):
+        s.keys("alt+o", key)
+        steps.append(speed)
+        checked -= {"Speed Slow", "Speed Medium", "Speed Fast"}
+        checked.add(speed)
+        expect("Option")
+    for key, option in (("o", "Old apple"), ("z", "Maze"), ("m", "Music On/Off")):
+        for on in (True, False):
+            s.keys("alt+o", key)
+            steps.append(option + (" on" if on else " off"))
+            (checked.add if on else checked.discard)(option)
+            expect("Option")
+    s.new_game()
+    steps.append("New Game")
+    expect("Game")
+    for paused in (True, False):
+        s.keys("alt+g", "p")
+        steps.append("Pause" if paused else "Pause again")
+        (checked.add if paused else checked.discard)("Pause On/Off")
+        expect("Game")
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+
+
+APPLES = range(9, 14)  # the cell codes of the five kinds of apple
+STEPS = {"Right": (1, 0), "Down": (0, 1), "Left": (-1, 0), "Up": (0, -1)}
+HEADINGS = {HEAD_RIGHT: "Right", HEAD_DOWN: "Down", HEAD_LEFT: "Left", HEAD_UP: "Up"}
+BACK = {"Right": "Left", "Left": "Right", "Up": "Down", "Down": "Up"}
+
+
+def free(cells, x, y):
+    return 0 <= x < BOARD_COLUMNS and 0 <= y < BOARD_ROWS and (
+        cells[y][x] == EMPTY or cells[y][x] in APPLES)
+
+
+def next_turn(cells, head, heading, target):
+    """The arrow that takes the head towards the target and keeps it on free cells: going on
+    needs two free cells ahead, since a key may reach the game a tick late."""
+    x, y = head
+    wanted = []
+    if target is not None:
+        if target[0] != x:
+            wanted.append("Right" if target[0] > x else "Left")
+        if target[1] != y:
+            wanted.append("Down" if target[1] > y else "Up")
+    for way in wanted + [heading] + list(STEPS):
+        if way == BACK[heading]:
+            continue  # the snake would bite itself
+        dx, dy = STEPS[way]
+        ahead = (x + dx, y + dy)
+        if free(cells, *ahead) and (
+                way != heading or ahead == target or free(cells, x + 2 * dx, y + 2 * dy)):
+            return way
+    return heading
+
+
+def eat_an_apple(s, client, timeout=90):
+    """Steers the snake to the nearest apple until it has eaten one; returns the heading."""
+    deadline = time.monotonic() + timeout
+    cells = s.cells(client)
+    while time.monotonic() < deadline:
+        found = heads(cells)
+        check(len(found) == 1, "heads on the board: %r" % found)
+        head, heading = found[0][0], HEADINGS[found[0][1]]
+        apples = [(x, y) for y in range(BOARD_ROWS) for x in range(BOARD_COLUMNS)
+                  if cells[y][x] in APPLES]
+        target = min(apples, key=lambda a: abs(a[0] - head[0]) + abs(a[1] - head[1]),
+                     default=None)
+        way = next_turn(cells, head, heading, target)
+        if way != heading:
+            s.keys(way)
+        cells = s.wait_board("the head to move", client,
+                             lambda c: len(heads(c)) == 1 and heads(c)[0][0] != head)
+        if heads(cells)[0][0] in apples:
+            return HEADINGS[heads(cells)[0][1]]
+    raise Failure("no apple eaten in %d s" % timeout)
+
+
+def case_sound(s):
+    """What the game plays, heard through Wine's ALSA driver: nothing before the first apple,
+    the pop when one is eaten, the end sound when the game ends, nothing for Music On (the
+    MIDI music needs the ALSA sequencer, which a machine without the kernel's sequencer
+    lacks), and the thank-you when the program closes; each recording is the sound of its
+    wave, not silence, and of its length."""
+    heard = os.path.join(s.folder, "heard")
+    audio.configure(s.folder, heard)
+    sources = {name: audio.wave_envelope(os.path.join(s.game, path))
+               for name, path in WAVES.items()}
+    s.start()
+    window = s.pass_dialog()
+    client = s.client_origin(window)
+    s.new_game()
+    s.wait_board("the game running", client,
+                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+    check(audio.recordings(heard) == [], "sounds before any apple: %r" % audio.recordings(heard))
+    heading = eat_an_apple(s, client)
+    wait_until(lambda: audio.recordings(heard), 10, "the pop's recording", every=0.05)
+    s.keys(BACK[heading])  # back into its own body: bitten
+    s.game_over_score(reasons=("bitten", "outside"))
+
+    def end_heard():  # the last stream is the end sound, played to its end
+        played = audio.recordings(heard)
+        return played if audio.identify(played[-1], sources)[0] == "end" else None
+    through_end = wait_until(end_heard, 10, "the end sound's recording", every=0.1)
+    s.close_message_box()
+    s.keys("alt+o", "m")
+    wait_until(lambda: s.overlay_shown(client, "MusicOverlay"), 10, "the music overlay",
+               every=0.02)
+    wait_until(lambda: not s.overlay_shown(client, "MusicOverlay"), TIMEOUT,
+               "the music overlay gone", every=0.1)
+    after_music = audio.recordings(heard)
+    s.keys("alt+g", "x")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    played = audio.recordings(heard)
+    check(after_music == through_end and len(played) == len(through_end) + 1,
+          "streams up to the end sound %d, after the music %d, at exit %d" % (
+              len(through_end), len(after_music), len(played)))
+    named = []
+    for path in played:
+        name, scores = audio.identify(path, sources)
+        named.append(name)
+        check(name is not None, "%s is none of the waves: %r" % (os.path.basename(path), scores))
+    # The pop for each apple the snake ate, then the end of the game, then the thank-you.
+    check(len(named) >= 3 and set(named[:-2]) == {"pop"} and named[-2:] == ["end", "thank-you"],
+          "sounds heard, in order: %r" % named)
+
+
+def unpack_package(s):
+    """The package unpacked into the case's game folder, emptied first; returns the names
+    it holds."""
+    shutil.rmtree(s.game)
+    os.makedirs(s.game)
+    with zipfile.ZipFile(s.args.package) as package:
+        names = sorted(package.namelist())
+        package.extractall(s.game)
+    return names
+
+
+def case_package(s):
+    """The zip for Windows players, unpacked into an empty folder, holds Snake\\ with
+    snake.exe, README.txt (Windows line ends) and the game's pictures and sounds as the tree
+    has them, and no score file; the game plays from there: the dialog, a game to its message
+    box, the best score kept beside it, and Exit with exit code 0."""
+    check(os.path.isfile(s.args.package), "%s has not been built (the windows_zip target)"
+          % s.args.package)
+    names = unpack_package(s)
+    expected = sorted(["Snake/snake.exe", "Snake/README.txt"] +
+                      ["Snake/" + name for name in PICTURES + SOUNDS])
+    check(names == expected, "the package holds %r" % names)
+    folder = os.path.join(s.game, "Snake")
+    for name in PICTURES + SOUNDS:
+        with open(os.path.join(folder, name), "rb") as a, \
+                open(os.path.join(s.args.source, name), "rb") as b:
+            check(a.read() == b.read(), "%s differs from the tree's" % name)
+    with open(os.path.join(folder, "README.txt"), "rb") as f:
+        readme = f.read()
+    check(readme and readme.count(b"\n") == readme.count(b"\r\n"),
+          "README.txt has line ends other than CRLF")
+    s.exe, s.game = os.path.join(folder, "snake.exe"), folder
+    s.start()
+    window = s.pass_dialog()
+    client = s.client_origin(window)
+    s.new_game()
+    s.wait_board("the game running", client,
+                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+    s.keys("Up")
+    score = s.game_over_score()
+    s.close_message_box()
+    s.keys("alt+g", "x")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    with open(os.path.join(folder, "res", "snake.sna"), "rb") as f:
+        stored = f.read()
+    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+
+
+def case_score_flush(s):
+    """A new best score reaches the disk before the message box: the program's write to
+    res\\snake.sna is followed by a flush of that file (strace, attached to snake.exe,
+    sees fsync)."""
+    path = os.path.join(s.res, "snake.sna")
+    s.start()
+    calls = s.trace_file_calls(path)
+    window = s.pass_dialog()
+    client = s.client_origin(window)
+    s.new_game()
+    s.wait_board("the game running", client,
+                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+    s.keys("Up")
+    score = s.game_over_score()
+    s.close_message_box()
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    try:
+        s.tracer.wait(TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("strace did not end with the program")
+    calls = calls()
+    writes = [i for i, (name, result) in enumerate(calls) if "write" in name and result == 4]
+    flushes = [i for i, (name, result) in enumerate(calls) if name in ("fsync", "fdatasync")
+               and result == 0]
+    check(writes and flushes and flushes[-1] > writes[-1],
+          "calls on the score file: %r" % calls)
+    with open(path, "rb") as f:
+        check(f.read() == struct.pack("<III", 0, 0, score), "score file after the game")
+
+
+# ---- file faults: what stands in a file's place --------------------------------------------
+
+
+def remove(path):
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    elif os.path.lexists(path):
+        os.remove(path)
+
+
+def truncate(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data[:len(data) // 2])
+
+
+def replace_with(make):
+    def fault(path):
+        remove(path)
+        make(path)
+    return fault
+
+
+FAULTS = {
+    "missing": remove,
+    "empty": lambda path: open(path, "wb").close(),
+    "truncated": truncate,
+    "directory": replace_with(os.mkdir),
+    "fifo": replace_with(os.mkfifo),  # Wine's Z: drive maps /, so the pipe is the file
+    "dev_zero": replace_with(lambda path: os.symlink("/dev/zero", path)),
+    "unreadable": lambda path: os.chmod(path, 0),
+}
+# Faults after which the score file is a file the game can write.
+WRITABLE_SCORE = {"missing", "empty", "truncated"}
+FAULTY_FILES = {"game_files": PICTURES + SOUNDS, "score": [SCORE_FILE]}
+
+
+def kind_of(path):
+    """What stands at the path, as a fault leaves it: its type, and for a file its mode and
+    bytes."""
+    if not os.path.lexists(path):
+        return "missing"
+    if os.path.islink(path):
+        return "link to " + os.readlink(path)
+    info = os.stat(path)
+    if not os.path.isfile(path):
+        return "mode %o" % info.st_mode
+    with open(path, "rb") as f:
+        return "file %o %s" % (info.st_mode, f.read().hex()) if info.st_mode & 0o444 else \
+            "file %o" % info.st_mode
+
+
+def fault_case(fault, group):
+    """The files of the group (every picture and sound, or the score file) with the fault:
+    the game still shows its dialog and window, plays a game to its message box, switches the
+    music on and closes with exit code 0; the faulty files are left as they were, and the new
+    best score is kept unless the score file is the faulty one."""
+    def case(s):
+        if fault == "unreadable" and os.geteuid() == 0:
+            raise Skip("running as root, which reads a file whatever its mode")
+        if group == "score":
+            set_best_score(s.game, 7)  # an old best, below any score once the file is faulty
+        names = FAULTY_FILES[group]
+        for name in names:
+            FAULTS[fault](os.path.join(s.game, name))
+        left = {name: kind_of(os.path.join(s.game, name)) for name in names}
+        s.start()
+        s.pass_dialog()
+        s.new_game()
+        s.keys("Up")
+        score = s.game_over_score()
+        s.close_message_box()
+        s.keys("alt+o", "m", "Escape")  # Escape waits out Music On's one-second hold
+        check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+        keeps = group != "score" or fault in WRITABLE_SCORE
+        for name in names:
+            if name != SCORE_FILE or not keeps:
+                now = kind_of(os.path.join(s.game, name))
+                check(now == left[name], "%s was %s, is %s" % (name, left[name], now))
+        if keeps:
+            with open(os.path.join(s.game, SCORE_FILE), "rb") as f:
+                stored = f.read()
+            check(stored[8:12] == struct.pack("<I", score),
+                  "score file %s after a best of %d" % (stored.hex(), score))
+    case.__doc__ = fault_case.__doc__
+    return case
+
+
+def exit_through_menu(s):
+    """Game > Exit; all through the closing second, once the menu bar shows the menu closed,
+    the cells the Game menu covered show the board, not a piece of the closed menu."""
+    window = s.probe(CLASS_NAME, CAPTION)
+    client = s.client_origin(window)
+    s.wait_board("the first board", client, lambda cells: cells[0][0] == HEAD_RIGHT)
+    bar = (window["clientX"], window["y"] + FRAME + CAPTION_BAR, window["clientWidth"], MENU_BAR)
+    closed = s.screenshot().block(*bar)  # no item of the bar highlighted
+    s.keys("alt+g")
+    menu = s.wait_window(MENU_CLASS, None, "the Game menu")
+    under = cells_under((menu["x"], menu["y"], menu["width"], menu["height"]), client)
+    elsewhere = [(x, y) for y in range(BOARD_ROWS) for x in range(BOARD_COLUMNS)
+                 if (x, y) not in under and (x, y) != (0, 0)]
+    s.keys("x")
+    held = 0
+    while s.program.poll() is None:
+        shot = s.screenshot()
+        cells = s.sheets.read_board(shot, client)
+        # The window is still there, with its menu closed.
+        if shot.block(*bar) == closed and all(cells[y][x] == EMPTY for x, y in elsewhere):
+            held += 1
+            wrong = [(x, y, cells[y][x]) for x, y in under
+                     if cells[y][x] not in (EMPTY, HEAD_RIGHT)]
+            check(not wrong, "while closing, cells the menu covered show %r" % wrong[:10])
+    check(held, "the window was not seen with its menu closed while the game closed")
+
+
 def close_box(s):
     window = s.probe(CLASS_NAME, CAPTION)
     # The close button, drawn by Wine at the right end of the caption bar.
@@ -499,17 +999,28 @@ def exit_case(*steps):
 
 
 CASES = {
-    "dialog": case_dialog,
+    "dialog": lambda s: case_dialog(s, "click"),
+    "dialog_space": lambda s: case_dialog(s, "space"),
     "window": case_window,
     "pixels": case_pixels,
     "play": case_play,
     "game_over": case_game_over,
     "music": case_music,
     "maze": case_maze,
-    "exit_menu": exit_case("alt+g", "x"),
+    "exit_menu": exit_case(exit_through_menu),
     "exit_escape": exit_case("Escape"),
     "exit_close_box": exit_case(close_box),
+    "no_display": case_no_display,
+    "menu_checks": case_menu_checks,
+    "sound": case_sound,
+    "package": case_package,
+    "score_flush": case_score_flush,
 }
+for _fault in FAULTS:
+    for _group in FAULTY_FILES:
+        CASES["fault_%s_%s" % (_fault, _group)] = fault_case(_fault, _group)
+# Cases whose session has no display at all.
+NO_DISPLAY = {"no_display"}
 
 
 def run_case(args):
@@ -519,9 +1030,15 @@ def run_case(args):
         started = time.monotonic()
         session, passed = None, False
         try:
-            session = Session(args, folder)
+            session = Session(args, folder, display=args.case not in NO_DISPLAY)
             case(session)
             passed = True
+        except Skip as reason:
+            print("SKIP: %s: %s" % (args.case, reason))
+            if session is not None:
+                session.close()
+            shutil.rmtree(folder, ignore_errors=True)
+            return SKIP
         except Exception as error:
             detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
             print("%s attempt %d failed after %.1f s: %s (files in %s)" % (
@@ -541,14 +1058,19 @@ def run_case(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["prefix", "run"])
+    parser.add_argument("command", choices=["prefix", "run", "cases"])
     parser.add_argument("case", nargs="?", choices=sorted(CASES))
-    parser.add_argument("--exe", required=True)
+    parser.add_argument("--exe")
     parser.add_argument("--probe")
     parser.add_argument("--prefix")
     parser.add_argument("--dir")
     parser.add_argument("--source")
+    parser.add_argument("--package", help="the Windows package, snake-win32.zip")
     args = parser.parse_args()
+    if args.command == "cases":
+        print("\n".join(sorted(CASES)))
+        return 0
+    check(args.exe, "--exe is needed")
     if not os.path.isfile(args.exe):
         print("SKIP: %s has not been built (cmake --preset win32 && cmake --build build/win32)"
               % args.exe)
