@@ -77,7 +77,7 @@ void FreeMusic(void* music) {
   Mix_FreeMusic(static_cast<Mix_Music*>(music));
 }
 
-constexpr gtkhost::AudioModule module = {Open,     Close,     LoadWave, PlayWave,
+constexpr gtkhost::AudioModule module = {Open,     Close,     LoadWave,  PlayWave,
                                          HaltWave, LoadMusic, PlayMusic, FreeMusic};
 
 }  // namespace

@@ -59,8 +59,8 @@ void SetPicture(PictureControl& control, const ImageRecord* picture) {
 
 struct ControlRecord {
   GtkWidget* widget = nullptr;
-  PictureControl picture;       // a bitmap control, when picture.area is set
-  GtkWidget* icon = nullptr;    // an icon control
+  PictureControl picture;     // a bitmap control, when picture.area is set
+  GtkWidget* icon = nullptr;  // an icon control
 };
 
 struct DialogRecord {
@@ -132,8 +132,7 @@ GtkWidget* MakeTemplateControl(const platform::DialogControl& control) {
   }
   if (button) {
     GtkWidget* widget = gtk_button_new_with_label(text);
-    g_signal_connect(widget, "clicked", G_CALLBACK(OnButtonClicked),
-                     GUINT_TO_POINTER(control.id));
+    g_signal_connect(widget, "clicked", G_CALLBACK(OnButtonClicked), GUINT_TO_POINTER(control.id));
     if (dialog.button == nullptr) dialog.button = widget;
     return widget;
   }

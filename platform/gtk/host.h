@@ -21,8 +21,8 @@ void ReportWidget(const char* what, GtkWidget* widget);
 // Nesting of modal loops (the message box), for the reports.
 extern int modalDepth;
 
-GtkWidget* MainGtkWindow();    // null until the main window exists
-void CloseMenus();             // takes down a drop-down menu that is open
+GtkWidget* MainGtkWindow();  // null until the main window exists
+void CloseMenus();           // takes down a drop-down menu that is open
 
 // A picture or icon that LoadImageFile made; its handle is the record's address.
 struct ImageRecord {

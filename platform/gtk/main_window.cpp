@@ -256,7 +256,8 @@ void ReportWidget(const char* what, GtkWidget* widget) {
 GtkWidget* MainGtkWindow() { return mainWindow.window; }
 
 void CloseMenus() {
-  if (menu.bar != nullptr && menu.openPopups > 0) gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu.bar));
+  if (menu.bar != nullptr && menu.openPopups > 0)
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu.bar));
 }
 
 void StartHost(int& argc, char**& argv) {
@@ -268,9 +269,10 @@ void StartHost(int& argc, char**& argv) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* named = x11 != nullptr ? x11 : wayland;
     if (named == nullptr) {
-      std::fputs("snake: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; set DISPLAY or "
-                 "WAYLAND_DISPLAY to a running display server\n",
-                 stderr);
+      std::fputs(
+          "snake: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; set DISPLAY or "
+          "WAYLAND_DISPLAY to a running display server\n",
+          stderr);
     } else {
       std::fprintf(stderr,
                    "snake: no display: cannot open \"%s\"; set DISPLAY or WAYLAND_DISPLAY to a "
@@ -549,8 +551,8 @@ Handle LoadMenu(Handle, std::uint16_t, const MenuItem* items, std::size_t count)
     if (slot.parent < 0) {
       gtk_menu_shell_append(GTK_MENU_SHELL(menu.bar), item);
     } else if (popups[slot.parent] != nullptr) {
-      gtk_menu_attach(GTK_MENU(popups[slot.parent]), item, slot.column, slot.column + 1,
-                      slot.row, slot.row + 1);
+      gtk_menu_attach(GTK_MENU(popups[slot.parent]), item, slot.column, slot.column + 1, slot.row,
+                      slot.row + 1);
     }
   }
   menu.count = count;

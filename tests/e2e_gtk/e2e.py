@@ -24,8 +24,8 @@ import harness  # noqa: E402
 from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
-    HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, STRIP_Y, TILE,
-    WINDOW, heads)
+    HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD,
+    STRIP_HEIGHT, STRIP_Y, TILE, WINDOW, heads)
 
 CAPTION = r"^ Duroz o\.04( .*)?$"
 REPORT_TITLE = r"^ Wemblor Snake$"
