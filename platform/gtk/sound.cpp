@@ -2,6 +2,7 @@
 // sound, so nothing of the audio libraries is loaded on the way to the first frame. Without the
 // module, an audio device, a soundfont or the file, the game simply stays silent.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -144,6 +145,11 @@ void CloseMidi(std::uint32_t device) {
   gtkhost::audio->freeMusic(gtkhost::music);
   gtkhost::music = nullptr;
   gtkhost::musicDevice = 0;
+  // FluidSynth has just freed its soundfont, tens of mebibytes in many blocks: give them back
+  // to the system rather than keep them in the allocator for the rest of the run.
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace platform
