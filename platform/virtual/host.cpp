@@ -134,6 +134,12 @@ void EndRun(std::uint32_t code) {
   throw ProgramEnded{code};
 }
 
+void LoseOutput(const char* where, int error) {
+  if (host.lostOutput != nullptr) return;
+  host.lostOutput = where;
+  host.lostError = error;
+}
+
 void WriteState(const char* event) {
   if (host.observer.writeState != nullptr) host.observer.writeState(event);
 }
