@@ -10,8 +10,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e  # noqa: E402
-from harness import wait_until  # noqa: E402
+import e2e  # noqa: E402  # it also puts tests/ on the path, for the shared tests/desktop
+from desktop.screen import wait_until  # noqa: E402
+from desktop.sheets import (  # noqa: E402
+    BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIGIT_HEIGHT, DIGIT_ROW, DIGIT_WIDTH, HEAD_DOWN,
+    HEAD_RIGHT, RATE_FIELD, TILE, heads)
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
@@ -39,12 +42,12 @@ def memory(pid):
 
 def read_number(play, x, y, digits=4):
     """The number the strip shows from (x, y) of the client area, read glyph by glyph."""
-    glyphs = {play.digit(d).rgb: d for d in range(10)}
+    glyphs = {play.sheets.digit(d).rgb: d for d in range(10)}
     cx, cy, _, _ = play.client
-    shot = play.display.grab(cx + x, cy + y, 7 * digits, 10)
+    shot = play.display.grab(cx + x, cy + y, DIGIT_WIDTH * digits, DIGIT_HEIGHT)
     value = None
     for i in range(digits):
-        d = glyphs.get(shot.crop(7 * i, 0, 7, 10).rgb)
+        d = glyphs.get(shot.block(DIGIT_WIDTH * i, 0, DIGIT_WIDTH, DIGIT_HEIGHT))
         if d is None:
             break
         value = d if value is None else 10 * value + d
@@ -54,11 +57,11 @@ def read_number(play, x, y, digits=4):
 def head_in_rows(play, rows, code):
     cx, cy, _, _ = play.client
     top = max(0, min(rows))
-    bottom = min(27, max(rows))
-    shot = play.display.grab(cx, cy + 16 * top, 512, 16 * (bottom - top + 1))
+    bottom = min(BOARD_ROWS - 1, max(rows))
+    shot = play.display.grab(cx, cy + TILE * top, CLIENT_SIZE[0], TILE * (bottom - top + 1))
     for y in range(bottom - top + 1):
-        for x in range(32):
-            if play.board.codes.get(shot.crop(16 * x, 16 * y, 16, 16).rgb) == code:
+        for x in range(BOARD_COLUMNS):
+            if play.sheets.tile_codes.get(shot.block(TILE * x, TILE * y, TILE, TILE)) == code:
                 return x, top + y
     return None
 
@@ -66,9 +69,9 @@ def head_in_rows(play, rows, code):
 def latencies(play, samples, period):
     """Key press to the screen showing the head turned, along a staircase down the board."""
     found = []
-    cells = play.wait_board(lambda c: e2e.Board.heads(c), "the head")
-    (x, y), _ = e2e.Board.heads(cells)[0]
-    turns = [("Down", e2e.HEAD_DOWN), ("Right", e2e.HEAD_RIGHT)]
+    cells = play.wait_board(lambda c: heads(c), "the head")
+    (x, y), _ = heads(cells)[0]
+    turns = [("Down", HEAD_DOWN), ("Right", HEAD_RIGHT)]
     for i in range(samples):
         key, code = turns[i % 2]
         rows = range(y - 1, y + 4)
@@ -94,7 +97,7 @@ def main():
     try:
         game, display = play.game, play.display
         px, py, pw, ph = game.rectangle("dialog-picture")
-        dial = play.dial
+        dial = play.sheets.dial
         wait_until(lambda: display.grab(px + 1, py + 1, dial.width, dial.height)
                    .differences(dial) == 0, 20, "the dialog on screen")
         to_dialog = 1000 * (time.monotonic() - game.started)
@@ -109,7 +112,7 @@ def main():
         def playing():
             cpu, start = cpu_seconds(pid), time.monotonic()
             results["slow"] = latencies(play, args.samples, 0.2)
-            results["rate"] = read_number(play, 114, 455)
+            results["rate"] = read_number(play, RATE_FIELD[0], DIGIT_ROW)
             at = len(game.lines)
             play.menu("o", "f")
             results["fast_from"], _ = game.wait_line(r"check 204 1$", after=at)

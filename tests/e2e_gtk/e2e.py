@@ -13,57 +13,32 @@ import sys
 import tempfile
 import traceback
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
-from harness import Failure, wait_until  # noqa: E402
+from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
+from desktop.sheets import (  # noqa: E402
+    CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
+    HEAD_LEFT, HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, STRIP_Y, TILE,
+    WINDOW, heads)
 
 CAPTION = r"^ Duroz o\.04( .*)?$"
 REPORT_TITLE = r"^ Wemblor Snake$"
 LAST_LOG = []
-TILE = 16
-STRIP_Y = 448
-CLIENT = (512, 471)
-OVERLAY_AT = (208, 150)
-PAUSE_OVERLAY = (96, 26, 96, 58)
-MUSIC_OVERLAY = (0, 26, 96, 58)
-DIGIT_X, DIGIT_Y, DIGIT_W, DIGIT_H = 448, 26, 7, 10
-HEAD_RIGHT, HEAD_DOWN, HEAD_LEFT, HEAD_UP = 1, 2, 3, 4
-
-
-class Board:
-    """Reads the board off the screen: each 16 x 16 cell matched against the tile sheet."""
-
-    def __init__(self, tiles):
-        self.codes = {}
-        for code in range(min(16, tiles.width // TILE)):
-            key = tiles.crop(code * TILE, 0, TILE, TILE).rgb
-            self.codes.setdefault(key, code)  # tiles that look alike read as the lower code
-
-    def read(self, client):
-        cells = {}
-        for y in range(28):
-            for x in range(32):
-                cells[(x, y)] = self.codes.get(client.crop(x * TILE, y * TILE, TILE, TILE).rgb)
-        return cells
-
-    @staticmethod
-    def heads(cells):
-        return [(xy, code) for xy, code in cells.items()
-                if code in (HEAD_RIGHT, HEAD_DOWN, HEAD_LEFT, HEAD_UP)]
+# The strip's fields that change as the game runs: the rate, and the clock from the minutes'
+# first digit to the seconds' last.
+CLOCK = (MINUTES_FIELD[0], 0, SECONDS_FIELD[0] + SECONDS_FIELD[2] - MINUTES_FIELD[0], STRIP_HEIGHT)
+CHANGING = [RATE_FIELD, CLOCK]
 
 
 class Play:
     """One run of the game with the helpers the cases share."""
 
-    def __init__(self, args, extra_env=None, best=None, screen="1024x768x24"):
-        self.session = harness.Session(args.source, args.snake, extra_env, best, screen)
-        self.display = self.session.display
+    def __init__(self, args, extra_env=None, best=None, size=SCREEN):
+        self.session = harness.Session(args.source, args.snake, extra_env, best, size)
+        self.display, self.sheets = self.session.display, self.session.sheets
         self.client = self.game = None
         try:
-            self.sys = self.session.sheet("sys.bmp")
-            self.tiles = self.session.sheet("snake.bmp")
-            self.dial = self.session.sheet("dial.bmp")
-            self.board = Board(self.tiles)
             self.game = self.session.launch()
         except BaseException:
             self.session.close()
@@ -84,7 +59,7 @@ class Play:
         return self.display.grab(x, y, w, h)
 
     def cells(self):
-        return self.board.read(self.grab_client())
+        return self.sheets.read_board(self.grab_client())
 
     def wait_board(self, condition, what, timeout=20):
         def check():
@@ -92,21 +67,14 @@ class Play:
             return condition(cells) and cells
         return wait_until(check, timeout, what)
 
-    def overlay_shown(self, piece):
-        x, y, w, h = piece
-        expected = self.sys.crop(x, y, w, h)
-        ox, oy = OVERLAY_AT
-        cx, cy, _, _ = self.client
-        return self.display.grab(cx + ox, cy + oy, w, h).differences(expected) == 0
-
-    def digit(self, d):
-        return self.sys.crop(DIGIT_X + DIGIT_W * d, DIGIT_Y, DIGIT_W, DIGIT_H)
+    def overlay_shown(self, name):
+        return self.sheets.overlay_shown(self.grab_client(), (0, 0), name)
 
     def popup_picture(self, menu_key):
         """Opens a menu with its mnemonic and returns its picture once drawn; the menu is closed
         again with Escape. Only for a halted game: what lies under the menu must stand still."""
         before = self.display.top_windows()
-        screen = self.display.grab(0, 0, 1024, 768)
+        screen = self.display.screenshot()
         self.display.key("Alt_L", menu_key)
         popup = wait_until(lambda: self.display.top_windows() - before, 10, "the menu")
         x, y, w, h = self.display.window_geometry(popup.pop())
@@ -138,17 +106,17 @@ def case_dialog(args):
         game, display = play.game, play.display
         dx, dy, dw, dh = game.rectangle("dialog")
         # Centred on the 1024 x 768 screen.
-        if abs(dx - (1024 - dw) // 2) > 1 or abs(dy - (768 - dh) // 2) > 1:
+        if abs(dx - (SCREEN[0] - dw) // 2) > 1 or abs(dy - (SCREEN[1] - dh) // 2) > 1:
             raise Failure("dialog at %d,%d %dx%d is not centred" % (dx, dy, dw, dh))
         # 250 x 230 dialog units of the dialog font.
         if (dw, dh) != (375, 374):
             raise Failure("dialog client area is %dx%d, not 375x374" % (dw, dh))
         px, py, pw, ph = game.rectangle("dialog-picture")
-        dial = play.dial
-        if (px - dx, py - dy, pw, ph) != (36, 66, dial.width + 2, dial.height + 2):
+        dial = play.sheets.dial
+        if (px - dx, py - dy, pw, ph) != DIALOG_PICTURE_AT + (dial.width + 2, dial.height + 2):
             raise Failure("picture control at %d,%d %dx%d" % (px - dx, py - dy, pw, ph))
         ix, iy, _, _ = game.rectangle("dialog-icon")
-        if (ix - dx, iy - dy) != (14, 24):
+        if (ix - dx, iy - dy) != DIALOG_ICON_AT:
             raise Failure("icon control at %d,%d" % (ix - dx, iy - dy))
 
         def picture_right():
@@ -175,7 +143,7 @@ def case_dialog(args):
             raise Failure("the dialog is gone, or another window came")
 
         client = play.start()
-        if client[2:] != CLIENT:
+        if client[2:] != CLIENT_SIZE:
             raise Failure("client area %dx%d" % client[2:])
         # The dialog's icon became the main window's: the same pixels where it is opaque.
         icon = display.icon(play.window)
@@ -201,13 +169,13 @@ def case_window(args):
     play = Play(args, best=7)
     try:
         client = play.start()
-        if client[2:] != CLIENT:
+        if client[2:] != CLIENT_SIZE:
             raise Failure("client area %dx%d" % client[2:])
         x, y, w, h = play.display.window_geometry(play.window)
         # (1024 - 518) / 2 and (768 - 515) / 2: the game's own placement.
-        if (x, y) != (253, 126):
-            raise Failure("window at %d,%d, not 253,126" % (x, y))
-        if w != 512:
+        if (x, y) != WINDOW[:2]:
+            raise Failure("window at %d,%d, not %d,%d" % ((x, y) + WINDOW[:2]))
+        if w != CLIENT_SIZE[0]:
             raise Failure("window %d wide" % w)
         # Fixed in size: the smallest and the largest size the window takes are its own.
         hints = subprocess.run(["xprop", "-id", str(play.window), "WM_NORMAL_HINTS"],
@@ -217,31 +185,17 @@ def case_window(args):
         if not smallest or not largest or smallest.groups() != largest.groups():
             raise Failure("the window can be resized: %s" % hints)
 
-        head = play.tiles.crop(HEAD_RIGHT * TILE, 0, TILE, TILE)
-        empty = play.tiles.crop(0, 0, TILE, TILE)
-        expected_strip = play.sys.crop(0, 0, 512, CLIENT[1] - STRIP_Y)
-        glyph_rows = 455 - STRIP_Y
-
-        def strip_right(shot):
-            strip = shot.crop(0, STRIP_Y, 512, CLIENT[1] - STRIP_Y)
-            # The rate and the clock change as the game runs: leave their fields out.
-            for x0, x1 in ((0, 114), (135, 293), (342, 512)):
-                got = strip.crop(x0, 0, x1 - x0, strip.height)
-                want = expected_strip.crop(x0, 0, x1 - x0, strip.height)
-                # The score 0 at 47 and the best score from the file, 7, at 217.
-                for value, at in ((0, 47), (7, 217)):
-                    if x0 <= at < x1:
-                        want = paste(want, play.digit(value), at - x0, glyph_rows)
-                if got.differences(want):
-                    return False
-            return True
+        head, empty = play.sheets.tile(HEAD_RIGHT), play.sheets.tile(EMPTY)
 
         def window_right():
             shot = play.grab_client()
+            # The strip with the score 0 and the best score from the file, 7; the rate and the
+            # clock change as the game runs: their fields are left out.
             return (shot.crop(0, 0, TILE, TILE).differences(head) == 0 and
                     shot.crop(TILE, 0, TILE, TILE).differences(empty) == 0 and
                     shot.crop(31 * TILE, 27 * TILE, TILE, TILE).differences(empty) == 0 and
-                    strip_right(shot))
+                    not play.sheets.strip_differences(shot, (0, 0) + CLIENT_SIZE, 0, 7,
+                                                      CHANGING))
         wait_until(window_right, 10, "the head tile at the top-left cell and the status strip")
     finally:
         play.close()
@@ -249,13 +203,13 @@ def case_window(args):
 
 def case_hidpi(args):
     """At a display scale of 2 every picture pixel is a crisp 2 x 2 block, never a blur."""
-    play = Play(args, extra_env={"GDK_SCALE": "2"}, screen="2048x1536x24")
+    play = Play(args, extra_env={"GDK_SCALE": "2"}, size=(2 * SCREEN[0], 2 * SCREEN[1]))
     try:
         client = play.start()
-        if client[2:] != (2 * CLIENT[0], 2 * CLIENT[1]):
+        if client[2:] != (2 * CLIENT_SIZE[0], 2 * CLIENT_SIZE[1]):
             raise Failure("client area %dx%d at scale 2" % client[2:])
-        head = play.tiles.crop(HEAD_RIGHT * TILE, 0, TILE, TILE)
-        strip = play.sys.crop(0, 0, 40, 20)
+        head = play.sheets.tile(HEAD_RIGHT)
+        strip = play.sheets.system.crop(0, 0, 40, 20)
 
         def doubled(shot, picture):
             return all(shot.pixel(x, y) == picture.pixel(x // 2, y // 2)
@@ -270,15 +224,6 @@ def case_hidpi(args):
         play.close()
 
 
-def paste(picture, piece, x, y):
-    rgb = bytearray(picture.rgb)
-    for row in range(piece.height):
-        start = 3 * ((y + row) * picture.width + x)
-        rgb[start:start + 3 * piece.width] = piece.rgb[3 * row * piece.width:
-                                                        3 * (row + 1) * piece.width]
-    return harness.Picture(picture.width, picture.height, bytes(rgb))
-
-
 def case_play(args):
     """New Game through the mnemonics, the arrow keys steer, Pause shows its overlay."""
     play = Play(args)
@@ -290,32 +235,32 @@ def case_play(args):
         game.wait_line(r"check 102 0$", after=mark)  # New Game takes the Pause mark off
         # The snake sets off to the right along the top row.
         play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
-                                      for (x, y), code in Board.heads(c)),
+                                      for (x, y), code in heads(c)),
                         "the head moving right along the top row")
         play.display.key("Down")
         cells = play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
-                                              for (x, y), code in Board.heads(c)),
+                                              for (x, y), code in heads(c)),
                                 "the head turned down")
-        (column, row), _ = Board.heads(cells)[0]
+        (column, row), _ = heads(cells)[0]
         # It keeps going down the same column.
-        play.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in Board.heads(c),
+        play.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in heads(c),
                         "the head two cells further down column %d" % column)
         play.display.key("Left")
         play.wait_board(lambda c: any(code == HEAD_LEFT and x < column
-                                      for (x, y), code in Board.heads(c)),
+                                      for (x, y), code in heads(c)),
                         "the head turned left")
         mark = len(game.lines)
         play.menu("g", "p")
         game.wait_line(r"check 102 1$", after=mark)
-        wait_until(lambda: play.overlay_shown(PAUSE_OVERLAY), 10, "the pause overlay")
+        wait_until(lambda: play.overlay_shown("PauseOverlay"), 10, "the pause overlay")
         # Paused: the snake stands still while the game timer ticks on, and the overlay stays.
-        before = Board.heads(play.cells())
+        before = heads(play.cells())
         mark = len(game.lines)
         play.menu("o", "f")  # a speed change re-arms the timer; the game stays paused
         game.wait_line(r"check 204 1$", after=mark)
         for _ in range(3):
             mark, _ = game.wait_line(r"tick$", after=mark + 1)
-        if Board.heads(play.cells()) != before or not play.overlay_shown(PAUSE_OVERLAY):
+        if heads(play.cells()) != before or not play.overlay_shown("PauseOverlay"):
             raise Failure("the paused snake moved, or the overlay went")
     finally:
         play.close()
@@ -330,7 +275,8 @@ def case_menu_loop(args):
         cx, cy, _, _ = play.client
 
         def seconds_field():
-            return display.grab(cx + 328, cy + 455, 14, 10).rgb
+            return display.grab(cx + SECONDS_FIELD[0], cy + DIGIT_ROW, SECONDS_FIELD[2],
+                                DIGIT_HEIGHT).rgb
 
         mark = len(game.lines)
         play.menu("g", "n")
@@ -338,18 +284,18 @@ def case_menu_loop(args):
         display.key("Down")
         # Below the drop-down menu's reach before it opens.
         play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 6
-                                      for (x, y), code in Board.heads(c)), "the head going down")
+                                      for (x, y), code in heads(c)), "the head going down")
         display.key("Alt_L", "g")
         at, _ = game.wait_line(r"tick$", after=len(game.lines))
         held = seconds_field()
-        heads = Board.heads(play.cells())
+        before = heads(play.cells())
         for _ in range(8):  # more than a second and a half of game ticks
             at, _ = game.wait_line(r"tick$", after=at + 1)
-        moved = Board.heads(play.cells())
+        moved = heads(play.cells())
         still = seconds_field()
         display.key("Escape")  # closes the menu
         display.key("Right")
-        if moved == heads:
+        if moved == before:
             raise Failure("the game stood still while the menu was open")
         if still != held:
             raise Failure("the clock ran on while the menu was open")
@@ -399,7 +345,7 @@ def case_game_over(args, under_menu):
         if under_menu:
             # Near the right edge of the top row, clear of the Game menu, which then opens.
             play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 26
-                                          for (x, y), code in Board.heads(c)),
+                                          for (x, y), code in heads(c)),
                             "the head near the right edge", timeout=30)
             before = display.top_windows()
             display.key("Alt_L", "g")
@@ -453,7 +399,7 @@ def case_music(args):
         mark = len(game.lines)
         play.menu("o", "m")
         game.wait_line(r"check 201 1$", after=mark)
-        wait_until(lambda: play.overlay_shown(MUSIC_OVERLAY), 5, "the music overlay")
+        wait_until(lambda: play.overlay_shown("MusicOverlay"), 5, "the music overlay")
         game.wait_line(r"midi-open \d+$", after=mark)
         two_seconds = 44100 * 4 * 2
         wait_until(lambda: os.path.getsize(out) >= start + two_seconds, 30,
@@ -488,11 +434,11 @@ def case_silent(args):
         mark = len(game.lines)
         play.menu("o", "m")  # music on: the overlay and its second, then on with the game
         game.wait_line(r"check 201 1$", after=mark)
-        wait_until(lambda: play.overlay_shown(MUSIC_OVERLAY), 5, "the music overlay")
+        wait_until(lambda: play.overlay_shown("MusicOverlay"), 5, "the music overlay")
         play.menu("g", "n")
         game.wait_line(r"check 102 0$", after=mark)
         play.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 2
-                                      for (x, y), code in Board.heads(c)), "the snake moving")
+                                      for (x, y), code in heads(c)), "the snake moving")
         others = [w for w in display.windows(".") if w != play.window]
         if others:
             raise Failure("another window came up: %r" % others)
@@ -546,7 +492,7 @@ def case_installed(args):
                 raise Failure("the desktop entry lacks %r" % line)
         if not re.search(r"^Categories=.*\bGame;", entry, re.M):
             raise Failure("the desktop entry is in no game menu")
-        icon = harness.read_picture(
+        icon = read_picture(
             os.path.join(prefix, "share", "icons", "hicolor", "48x48", "apps", "snake.png"))
         if (icon.width, icon.height) != (48, 48):
             raise Failure("menu icon %dx%d" % (icon.width, icon.height))
@@ -556,7 +502,7 @@ def case_installed(args):
                     extra_env={"XDG_DATA_HOME": data, "HOME": root})
         try:
             play.start()
-            head = play.tiles.crop(HEAD_RIGHT * TILE, 0, TILE, TILE)
+            head = play.sheets.tile(HEAD_RIGHT)
             wait_until(lambda: play.grab_client().crop(0, 0, TILE, TILE).differences(head) == 0,
                        10, "the installed pictures on screen")
             play.display.key("Escape")

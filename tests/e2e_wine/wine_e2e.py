@@ -27,6 +27,13 @@ import tempfile
 import time
 import traceback
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from desktop.screen import Display, Failure, wait_until  # noqa: E402
+from desktop.sheets import (  # noqa: E402
+    BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN,
+    HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, WALL, WINDOW, Sheets, copy_game_files,
+    find_tile, set_best_score)
+
 SKIP = 77
 CAPTION = " Duroz o.04 Remade in C++"
 CLASS_NAME = " Wemblor Win32"
@@ -36,29 +43,16 @@ PLAIN_STYLE = 0x90CA0000
 WS_CLIPSIBLINGS = 0x04000000
 WS_CHILD, WS_VISIBLE = 0x40000000, 0x10000000
 SS_ICON, SS_BITMAP, WS_EX_STATICEDGE = 0x3, 0xE, 0x20000
-SCREEN = (1024, 768)
+# Wine's frame without a window manager: borders 3 px, caption 19 px, menu bar 19 px.
+CLIENT = (WINDOW[0] + 3, WINDOW[1] + 3 + 19 + 19) + CLIENT_SIZE
+# The strip's fields that change as the game runs.
+CHANGING = [RATE_FIELD, MINUTES_FIELD, SECONDS_FIELD]
 TIMEOUT = 30.0
-
-
-class Failure(Exception):
-    pass
 
 
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-def wait_until(what, probe, timeout=TIMEOUT, interval=0.1):
-    """Calls probe until it returns a true value, and returns that value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
 
 
 def holds(what, probe, seconds, interval=0.1):
@@ -69,65 +63,7 @@ def holds(what, probe, seconds, interval=0.1):
         time.sleep(interval)
 
 
-# ---- pictures ------------------------------------------------------------------------
-
-
-class Picture:
-    """RGB pixels, rows top to bottom, 3 bytes a pixel."""
-
-    def __init__(self, width, height, data):
-        self.width, self.height, self.data = width, height, bytes(data)
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.data[i:i + 3])
-
-    def block(self, x, y, width, height):
-        """The rectangle's rows joined, clipped to the picture."""
-        rows = []
-        for row in range(max(y, 0), min(y + height, self.height)):
-            start = 3 * (row * self.width + max(x, 0))
-            end = 3 * (row * self.width + min(x + width, self.width))
-            rows.append(self.data[start:end])
-        return b"".join(rows)
-
-    def crop(self, x, y, width, height):
-        return Picture(width, height, self.block(x, y, width, height))
-
-
-def read_bmp(path):
-    """Decodes an uncompressed BMP (1, 4, 8, 24 or 32 bits, either row order)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data[:2] == b"BM", "%s is not a BMP file" % path)
-    offset = struct.unpack_from("<I", data, 10)[0]
-    header_size, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
-    check(compression in (0, 3), "%s is compressed (%d)" % (path, compression))
-    colours = struct.unpack_from("<I", data, 46)[0] if header_size >= 40 else 0
-    palette = []
-    if bits <= 8:
-        count = colours or (1 << bits)
-        base = 14 + header_size
-        palette = [(data[base + 4 * i + 2], data[base + 4 * i + 1], data[base + 4 * i])
-                   for i in range(count)]
-    top_down = height < 0
-    height = abs(height)
-    stride = ((width * bits + 31) // 32) * 4
-    out = bytearray()
-    for row in range(height):
-        source_row = row if top_down else height - 1 - row
-        line = data[offset + source_row * stride: offset + (source_row + 1) * stride]
-        for x in range(width):
-            if bits == 24 or bits == 32:
-                step = bits // 8
-                b, g, r = line[step * x: step * x + 3]
-                out += bytes((r, g, b))
-            else:
-                per_byte = 8 // bits
-                byte = line[x // per_byte]
-                shift = 8 - bits * (x % per_byte + 1)
-                out += bytes(palette[(byte >> shift) & ((1 << bits) - 1)])
-    return Picture(width, height, out)
+# ---- icons ---------------------------------------------------------------------------
 
 
 def read_icon_images(path):
@@ -162,66 +98,6 @@ def x_icons(values):
     return icons
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
-    check(match is not None, "screenshot %s is not a PPM picture" % path)
-    width, height = int(match.group(1)), int(match.group(2))
-    return Picture(width, height, data[match.end():match.end() + 3 * width * height])
-
-
-# ---- the sheets as the game lays them out ----------------------------------------------
-
-BOARD_COLUMNS, BOARD_ROWS, TILE = 32, 28, 16
-STRIP_Y, DIGIT_ROW = 448, 455
-SCORE_X, RATE_X, BEST_X, MINUTES_X, SECONDS_X = 47, 114, 217, 293, 328
-OVERLAY_X, OVERLAY_Y = 208, 150
-PAUSE_PIECE = (96, 26, 96, 58)
-MUSIC_PIECE = (0, 26, 96, 58)
-TILE_HEAD_RIGHT, TILE_HEAD_DOWN, TILE_EMPTY, TILE_WALL = 1, 2, 0, 15
-
-
-class Sheets:
-    def __init__(self, res):
-        self.tiles = read_bmp(os.path.join(res, "snake.bmp"))
-        self.system = read_bmp(os.path.join(res, "sys.bmp"))
-        self.tile_index = {}
-        for i in range(self.tiles.width // TILE - 1, -1, -1):  # the lowest index wins
-            self.tile_index[self.tiles.block(TILE * i, 0, TILE, TILE)] = i
-
-    def expected_strip(self, score, best):
-        """The status strip after window creation: background, score and best drawn."""
-        strip = bytearray(self.system.block(0, 0, 518, 26))
-        for value, x in ((score, SCORE_X), (best, BEST_X)):
-            for n, digit in enumerate(str(value)):
-                glyph = self.system.block(448 + 7 * int(digit), 26, 7, 10)
-                for row in range(10):
-                    start = 3 * ((DIGIT_ROW - STRIP_Y + row) * 518 + x + 7 * n)
-                    strip[start:start + 21] = glyph[21 * row:21 * row + 21]
-        return Picture(518, 26, strip)
-
-
-def board_cells(shot, client, sheets):
-    """The tile index each board cell shows on screen, -1 where no tile matches."""
-    x0, y0 = client
-    return [[sheets.tile_index.get(shot.block(x0 + TILE * x, y0 + TILE * y, TILE, TILE), -1)
-             for x in range(BOARD_COLUMNS)] for y in range(BOARD_ROWS)]
-
-
-def differing_pixels(a, b, mask=()):
-    """(x, y) of the pixels that differ between two pictures of one size, outside the
-    rectangles (x, y, width, height) of mask."""
-    out = []
-    for y in range(a.height):
-        for x in range(a.width):
-            if any(mx <= x < mx + mw and my <= y < my + mh for mx, my, mw, mh in mask):
-                continue
-            if a.pixel(x, y) != b.pixel(x, y):
-                out.append((x, y))
-    return out
-
-
 # ---- a Wine session on its own display ---------------------------------------------------
 
 
@@ -234,35 +110,14 @@ def wine_environment(prefix, display):
     return env
 
 
-def start_xvfb(folder):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
-         "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-        stderr=open(os.path.join(folder, "xvfb.log"), "wb"))
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + TIMEOUT
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    if not number.strip():
-        server.kill()
-        raise Failure("Xvfb did not start")
-    return server, ":" + number.decode().strip()
-
-
 def make_prefix(prefix):
     """A finished 32-bit prefix: unmanaged windows, no audio driver, no crash dialog, the
     Wine fonts."""
     work = tempfile.mkdtemp(prefix="snake-wine-prefix-")
-    server, display = start_xvfb(work)
+    display = Display(work)
     try:
         shutil.rmtree(prefix, ignore_errors=True)
-        env = wine_environment(prefix, display)
+        env = wine_environment(prefix, display.name)
         quiet = dict(env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         subprocess.run(["wineboot", "-i"], **quiet)
         subprocess.run(["wineserver", "-w"], **quiet)  # wineboot returns before it is complete
@@ -277,8 +132,7 @@ def make_prefix(prefix):
             shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
         subprocess.run(["wineserver", "-w"], **quiet)
     finally:
-        server.terminate()
-        server.wait()
+        display.close()
         shutil.rmtree(work, ignore_errors=True)
 
 
@@ -290,20 +144,14 @@ class Session:
         self.prefix = os.path.join(folder, "pfx")
         self.game = os.path.join(folder, "game")
         self.res = os.path.join(self.game, "res")
-        self.program = None
+        self.program = self.last_screen = None
         subprocess.run(["cp", "-a", args.prefix, self.prefix], check=True)
-        os.makedirs(self.res)
-        os.makedirs(os.path.join(self.game, "sound"))
-        # The program's pictures and sounds as the tree holds them, next to a score file
-        # of the case's own.
-        for folder_name in ("res", "sound"):
-            source = os.path.join(args.source, folder_name)
-            for name in os.listdir(source):
-                if not name.endswith(".sna"):
-                    shutil.copy(os.path.join(source, name), os.path.join(self.game, folder_name))
+        # The program's pictures and sounds as the tree holds them; a case that needs a score
+        # file writes its own.
+        copy_game_files(args.source, self.game)
         self.sheets = Sheets(self.res)
-        self.xvfb, self.display = start_xvfb(folder)
-        self.env = wine_environment(self.prefix, self.display)
+        self.display = Display(folder)
+        self.env = wine_environment(self.prefix, self.display.name)
 
     def start(self):
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
@@ -316,8 +164,11 @@ class Session:
             self.program.wait()
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        self.display.close()
+        if self.last_screen is not None:  # the last screen seen, for a failed case's files
+            with open(os.path.join(self.folder, "screen.ppm"), "wb") as f:
+                f.write(b"P6\n%d %d\n255\n" % (self.last_screen.width, self.last_screen.height))
+                f.write(self.last_screen.rgb)
 
     # -- looking at the program
 
@@ -345,22 +196,15 @@ class Session:
                        and c["style"] & 0xF != 0x7] if window else []  # not group boxes
             return window if window and window["visible"] and (
                 not buttons or any(b["visible"] for b in buttons)) else None
-        return wait_until(what, shown, interval=0.2)
+        return wait_until(shown, TIMEOUT, what, every=0.2)
 
     def wait_gone(self, class_name, caption, what):
-        wait_until(what, lambda: self.probe(class_name, caption) is None, interval=0.2)
-
-    def x_windows(self, name_pattern):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_pattern],
-                             env=self.env, capture_output=True)
-        return out.stdout.decode().split()
+        wait_until(lambda: self.probe(class_name, caption) is None, TIMEOUT, what, every=0.2)
 
     def screenshot(self):
-        """The whole screen; the last one stays in the case's folder (2.3 MB each)."""
-        path = os.path.join(self.folder, "screen.ppm")
-        subprocess.run(["import", "-window", "root", "-depth", "8", path], env=self.env,
-                       check=True, stderr=subprocess.DEVNULL)
-        return read_ppm(path)
+        """The whole screen; the last one is left in the case's folder as screen.ppm."""
+        self.last_screen = self.display.screenshot()
+        return self.last_screen
 
     def exit_code(self, timeout=TIMEOUT):
         try:
@@ -392,19 +236,21 @@ class Session:
     def client_origin(self, window):
         return window["clientX"], window["clientY"]
 
+    def cells(self, client):
+        return self.sheets.read_board(self.screenshot(), client)
+
     def wait_board(self, what, client, test):
         """Waits until the board on screen satisfies test(cells); returns the cells."""
         def shown():
-            cells = board_cells(self.screenshot(), client, self.sheets)
+            cells = self.cells(client)
             return cells if test(cells) else None
-        return wait_until(what, shown, interval=0.05)
+        return wait_until(shown, TIMEOUT, what, every=0.05)
+
+    def overlay_shown(self, client, name):
+        return self.sheets.overlay_shown(self.screenshot(), client, name)
 
     def new_game(self):
         self.keys("alt+g", "n")
-
-
-def find_tile(cells, tile, rows=range(BOARD_ROWS), columns=range(BOARD_COLUMNS)):
-    return [(x, y) for y in rows for x in columns if cells[y][x] == tile]
 
 
 # ---- the cases -------------------------------------------------------------------------
@@ -428,15 +274,15 @@ def case_dialog(s):
     picture = [c for c in statics if c["style"] & 0x1F == SS_BITMAP]
     icon = [c for c in statics if c["style"] & 0x1F == SS_ICON]
     check(len(picture) == 1 and len(icon) == 1, "picture and icon controls: %r" % statics)
-    title = read_bmp(os.path.join(s.res, "dial.bmp"))
+    title = s.sheets.dial
     picture = picture[0]
     check(picture["exStyle"] & WS_EX_STATICEDGE, "the picture has no static edge")
     check((picture["x"], picture["y"], picture["width"], picture["height"]) ==
-          (36, 66, title.width, title.height),
+          DIALOG_PICTURE_AT + (title.width, title.height),
           "picture control at (%d, %d), %dx%d, for a %dx%d picture" % (
               picture["x"], picture["y"], picture["width"], picture["height"], title.width,
               title.height))
-    check((icon[0]["x"], icon[0]["y"]) == (14, 24), "icon control at (%d, %d)" % (
+    check((icon[0]["x"], icon[0]["y"]) == DIALOG_ICON_AT, "icon control at (%d, %d)" % (
         icon[0]["x"], icon[0]["y"]))
 
     s.keys("Return", "Escape")
@@ -462,18 +308,20 @@ def case_window(s):
     check(window["style"] & ~WS_CLIPSIBLINGS == PLAIN_STYLE, "style %#x" % window["style"])
     check(window["exStyle"] & ~0x100 == 0, "extended style %#x" % window["exStyle"])
     geometry = (window["x"], window["y"], window["width"], window["height"])
-    check(geometry == (253, 126, 518, 515), "window at %r, not (253, 126, 518, 515)" % (geometry,))
+    check(geometry == WINDOW, "window at %r, not %r" % (geometry, WINDOW))
     client = (window["clientX"], window["clientY"], window["clientWidth"], window["clientHeight"])
-    check(client == (256, 167, 512, 471), "client area %r, not (256, 167, 512, 471)" % (client,))
+    check(client == CLIENT, "client area %r, not %r" % (client, CLIENT))
 
-    ids = wait_until("the X window", lambda: s.x_windows("^" + re.escape(CAPTION) + "$"))
+    ids = [str(i) for i in wait_until(
+        lambda: s.display.windows("^" + re.escape(CAPTION) + "$"), TIMEOUT, "the X window",
+        every=0.1)]
     check(len(ids) == 1, "X windows named like the caption: %r" % ids)
     info = subprocess.run(["xwininfo", "-id", ids[0]], env=s.env, capture_output=True,
                           text=True).stdout
     fields = {k.strip(): v.strip() for k, v in re.findall(r"^\s*([^:\n]+):\s*(.*)$", info, re.M)}
     x_geometry = tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
                                                   "Width", "Height"))
-    check(x_geometry == (253, 126, 518, 515), "X window %r" % (x_geometry,))
+    check(x_geometry == WINDOW, "X window %r" % (x_geometry,))
     name = subprocess.run(["xprop", "-id", ids[0], "WM_NAME"], env=s.env, capture_output=True,
                           text=True).stdout
     check(('"%s"' % CAPTION) in name, "X window name: %s" % name.strip())
@@ -495,36 +343,31 @@ def case_pixels(s):
     """The first picture: every board cell empty but the snake's head in the top-left
     corner, and the status strip with the score 0 and the best score from the file, all
     exactly as the sheets draw them."""
-    with open(os.path.join(s.res, "snake.sna"), "wb") as f:
-        f.write(struct.pack("<III", 0, 0, 305))
+    set_best_score(s.game, 305)
     s.start()
     window = s.pass_dialog()
     client = s.client_origin(window)
-    expected = [[TILE_EMPTY] * BOARD_COLUMNS for _ in range(BOARD_ROWS)]
-    expected[0][0] = TILE_HEAD_RIGHT
+    expected = [[EMPTY] * BOARD_COLUMNS for _ in range(BOARD_ROWS)]
+    expected[0][0] = HEAD_RIGHT
     try:
         s.wait_board("the first board", client, lambda cells: cells == expected)
     except Failure:
-        cells = board_cells(s.screenshot(), client, s.sheets)
+        cells = s.cells(client)
         wrong = [(x, y, cells[y][x]) for y in range(BOARD_ROWS) for x in range(BOARD_COLUMNS)
                  if cells[y][x] != expected[y][x]]
         raise Failure("board cells that differ (x, y, tile shown): %r" % wrong[:20])
 
     # The client area is 471 rows high, so the strip shows its rows 448 to 470; the rate
     # and clock fields change with time and are left out.
-    visible = window["clientHeight"] - STRIP_Y
-    strip = s.sheets.expected_strip(0, 305).crop(0, 0, window["clientWidth"], visible)
-    varying = [(RATE_X, 0, 21, 26), (MINUTES_X, 0, 14, 26), (SECONDS_X, 0, 14, 26)]
+    area = client + (window["clientWidth"], window["clientHeight"])
 
-    def strip_matches():
-        shown = s.screenshot().crop(client[0], client[1] + STRIP_Y, strip.width, visible)
-        return not differing_pixels(shown, strip, varying)
+    def wrong_strip_pixels():
+        return s.sheets.strip_differences(s.screenshot(), area, 0, 305, CHANGING)
 
     try:
-        wait_until("the status strip", strip_matches, timeout=10)
+        wait_until(lambda: not wrong_strip_pixels(), 10, "the status strip", every=0.1)
     except Failure:
-        shown = s.screenshot().crop(client[0], client[1] + STRIP_Y, strip.width, visible)
-        wrong = differing_pixels(shown, strip, varying)
+        wrong = wrong_strip_pixels()
         raise Failure("%d strip pixels differ, first %r" % (len(wrong), wrong[:10]))
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
@@ -539,29 +382,26 @@ def case_play(s):
     s.new_game()
     # The head moves right along the top row, then down after Down, then right after Right.
     s.wait_board("the snake moving right", client,
-                 lambda cells: find_tile(cells, TILE_HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(2, 32)))
     s.keys("Down")
     cells = s.wait_board("the head moving down", client,
-                         lambda cells: find_tile(cells, TILE_HEAD_DOWN, rows=range(2, 28)))
-    column = find_tile(cells, TILE_HEAD_DOWN)[0][0]
+                         lambda cells: find_tile(cells, HEAD_DOWN, rows=range(2, 28)))
+    column = find_tile(cells, HEAD_DOWN)[0][0]
     s.keys("Right")
     s.wait_board("the head moving right again", client, lambda cells: find_tile(
-        cells, TILE_HEAD_RIGHT, rows=range(2, 28), columns=range(column + 1, 32)))
-
-    piece = s.sheets.system.crop(*PAUSE_PIECE)
+        cells, HEAD_RIGHT, rows=range(2, 28), columns=range(column + 1, 32)))
 
     def overlay_shown():
-        return s.screenshot().block(client[0] + OVERLAY_X, client[1] + OVERLAY_Y,
-                                    piece.width, piece.height) == piece.data
+        return s.overlay_shown(client, "PauseOverlay")
 
     s.keys("alt+g", "p")
-    wait_until("the pause overlay", overlay_shown)
+    wait_until(overlay_shown, TIMEOUT, "the pause overlay", every=0.1)
     # Paused, nothing repaints: the overlay and the snake stay, over three slow ticks.
-    before = board_cells(s.screenshot(), client, s.sheets)
+    before = s.cells(client)
     holds("the overlay or the board changed while paused", lambda: overlay_shown() and
-          board_cells(s.screenshot(), client, s.sheets) == before, seconds=0.6)
+          s.cells(client) == before, seconds=0.6)
     s.keys("alt+g", "p")
-    wait_until("the overlay gone after resuming", lambda: not overlay_shown())
+    wait_until(lambda: not overlay_shown(), TIMEOUT, "the overlay gone after resuming", every=0.1)
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
@@ -575,7 +415,7 @@ def case_game_over(s):
     client = s.client_origin(window)
     s.new_game()
     s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, TILE_HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
     s.keys("Up")
     box = s.wait_window(DIALOG_CLASS, REPORT_TITLE, "the end-of-game message box")
     texts = [c["text"] for c in box["children"] if c["class"].upper() == "STATIC" and c["text"]]
@@ -605,19 +445,17 @@ def case_music(s):
     s.start()
     window = s.pass_dialog()
     client = s.client_origin(window)
-    s.wait_board("the first board", client, lambda cells: cells[0][0] == TILE_HEAD_RIGHT)
-    piece = s.sheets.system.crop(*MUSIC_PIECE)
+    s.wait_board("the first board", client, lambda cells: cells[0][0] == HEAD_RIGHT)
 
     def overlay_shown():
-        return s.screenshot().block(client[0] + OVERLAY_X, client[1] + OVERLAY_Y,
-                                    piece.width, piece.height) == piece.data
+        return s.overlay_shown(client, "MusicOverlay")
 
     s.keys("alt+o", "m")
     # The overlay is on screen for one second only, so look often.
-    wait_until("the music overlay", overlay_shown, timeout=10, interval=0.02)
-    wait_until("the music overlay gone", lambda: not overlay_shown())
-    cells = board_cells(s.screenshot(), client, s.sheets)
-    check(cells[0][0] == TILE_HEAD_RIGHT and
+    wait_until(overlay_shown, 10, "the music overlay", every=0.02)
+    wait_until(lambda: not overlay_shown(), TIMEOUT, "the music overlay gone", every=0.1)
+    cells = s.cells(client)
+    check(cells[0][0] == HEAD_RIGHT and
           find_tile(cells, -1) == [], "the board after the music overlay: %r" % cells[:2])
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
@@ -631,13 +469,13 @@ def case_maze(s):
     client = s.client_origin(window)
     s.new_game()
     s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, TILE_HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(2, 32)))
     s.keys("alt+o", "z")
-    cells = s.wait_board("walls on the board", client, lambda cells: find_tile(cells, TILE_WALL))
-    check(cells[0][0] == TILE_HEAD_RIGHT, "the snake is not back in its corner")
+    cells = s.wait_board("walls on the board", client, lambda cells: find_tile(cells, WALL))
+    check(cells[0][0] == HEAD_RIGHT, "the snake is not back in its corner")
     check(find_tile(cells, -1) == [], "cells that show no tile: %r" % find_tile(cells, -1))
-    holds("the board changed after Maze", lambda: board_cells(
-        s.screenshot(), client, s.sheets) == cells, seconds=0.6)  # three slow ticks
+    holds("the board changed after Maze", lambda: s.cells(client) == cells,
+          seconds=0.6)  # three slow ticks
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
