@@ -8,8 +8,9 @@ mode=${1:-play}
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
   libbenchmark-dev libstb-dev nlohmann-json3-dev libgtkmm-3.0-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng
-  g++-mingw-w64-i686 wine wine32:i386 fonts-wine)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
+  g++-mingw-w64-i686 wine wine32:i386 fonts-wine
+  clang libclang-rt-dev)  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -46,6 +47,10 @@ case "$mode" in
     cmake --preset asan >/dev/null
     cmake --build --preset asan -j "$jobs"
     ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$jobs" -LE "desktop|e2e"
+    # Each fuzz target for 45 seconds, side by side, from the committed corpus.
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz -j "$jobs"
+    tests/fuzz/run.sh build/fuzz 45
     ;;
   *)
     echo "usage: $0 play|test" >&2

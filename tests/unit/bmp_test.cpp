@@ -163,10 +163,10 @@ Layout MakeBmp(const Form& f, std::int32_t width, std::int32_t height) {
       Bytes row(out.stride, 0);
       for (std::int32_t x = 0; x < width; ++x) {
         const std::uint32_t bit = static_cast<std::uint32_t>(x) * f.depth;
-        if (f.depth <= 8) {
+        if (8 % f.depth == 0) {  // other depths below 8 straddle bytes; no decoder reads them
           const std::uint32_t index = PaletteIndex(x, static_cast<std::int32_t>(y), entries);
           row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - f.depth - bit % 8));
-        } else {
+        } else if (f.depth > 8) {
           const std::uint32_t value = static_cast<std::uint32_t>(x * 0x010305 + y * 0x2A0B11);
           for (std::uint32_t byte = 0; byte < f.depth / 8; ++byte)
             row[bit / 8 + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
