@@ -18,7 +18,10 @@ for name in "${names[@]}"; do
   dict=()
   case $name in script | session) dict=(-dict="$source_dir/tests/fuzz/script.dict") ;; esac
   # The first folder takes what the run learns; the committed corpus is only read.
-  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+  # An input for which the game asks for more than 64 MiB at once is a finding too: the largest
+  # picture it takes needs 16 MiB.
+  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=64 \
+    -print_final_stats=1 \
     -artifact_prefix="$run/findings/" "${dict[@]}" "$run/corpus" \
     "$source_dir/tests/fuzz/corpus/$name" >"$run/log.txt" 2>&1 &
   pids+=($!)
