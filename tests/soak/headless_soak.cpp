@@ -2,7 +2,7 @@
 // watch (build it with the asan preset). Random arrows, other keys and menu commands; New Game
 // whenever the game has stood halted for a while (after each end, a pause or a maze switch).
 // Prints how long it took, what was played, and how many allocations the game made once it
-// ran. Figures, not a test: tests/soak/README.md.
+// ran. Figures, not a test (the README's benchmarks say how to run it and what it gave).
 //   snake_soak [TICKS [SEED]]
 // It plays in a temporary folder with the game's pictures, so the best score it stores is its own.
 #include <stdlib.h>
