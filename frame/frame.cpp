@@ -3,6 +3,7 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "records/records.h"
+#include "records/session.h"
 #include "window/dialog.h"
 #include "window/window.h"
 
@@ -19,6 +20,7 @@ void ResetProgram() {
   ResetDrawing();
   ResetRecords();
   ResetWindowState();
+  ResetSession();
   paceDeadline = 0;
   rateWindowStart = 0;
   ratePassCount = 0;
@@ -67,9 +69,31 @@ void RunProgram() {
     if (platform::MessageWaiting()) {
       std::uint32_t quitCode = 0;
       if (!platform::TakeAndDispatchMessage(quitCode)) platform::EndProcess(quitCode);
+    } else if (Session() == SessionMode::Replay) {
+      ReplayTurn(mainWindowHandle);
     } else {
       IdlePass();
     }
+  }
+}
+
+void ReplayTurn(platform::Handle window) {
+  const ReplayEvent event = NextReplayEvent();
+  switch (event.step) {
+    case ReplayStep::Idle:
+      IdlePass();
+      break;
+    case ReplayStep::Input:
+      SetReplayingInput(true);
+      platform::SendInputMessage(window, event.message, event.wParam);
+      SetReplayingInput(false);
+      break;
+    case ReplayStep::Tick:
+      PlayTick(window, platform::TickCount());
+      break;
+    case ReplayStep::Wait:
+      platform::SleepMilliseconds(1);
+      break;
   }
 }
 
@@ -80,7 +104,7 @@ void IdlePass() {
 }
 
 void UpdateClock() {
-  const std::uint32_t elapsed = platform::TickCount() - gameState.startTick;
+  const std::uint32_t elapsed = Read(Reading::Clock, platform::TickCount()) - gameState.startTick;
   gameState.minutes = (elapsed % 3600000u) / 60000u;  // whole hours are not shown
   gameState.seconds = (elapsed % 60000u) / 1000u;
   if (gameState.seconds == 0) CopyPiece(BackBuffer(), SecondsFieldX, PatchRow, NarrowBlankPatch);
@@ -105,7 +129,7 @@ void PaceFrame(std::uint32_t rate) {
 }
 
 void MeasureRate() {
-  const std::uint32_t now = platform::TickCount();
+  const std::uint32_t now = Read(Reading::Rate, platform::TickCount());
   const std::int32_t elapsed = static_cast<std::int32_t>(now - rateWindowStart);
   if (ratePassCount == 0) rateWindowStart = now;
   if (elapsed > 1000) {

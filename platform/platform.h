@@ -183,8 +183,13 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
 // A picture or icon from a file named as the game names it ("res\dial.bmp"); 0 on failure.
 Handle LoadImageFile(Handle instance, const char* gameName, ImageType type);
 void SetControlImage(Handle control, ImageType type, Handle image);
-// Modal; dispatches the thread's messages (not the owner's input) until it is closed.
-void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type);
+// Modal; dispatches the thread's messages (not the owner's input) until it is closed, or
+// with `closeAfter` other than 0 until it closes itself with OK after that many milliseconds
+// (a replay shows it so). Returns how many milliseconds it was open.
+std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title,
+                             std::uint32_t type, std::uint32_t closeAfter = 0);
+// Hands the window procedure a message at once, as input arrives (a replay's input).
+void SendInputMessage(Handle window, std::uint32_t message, std::uintptr_t wParam);
 
 // ---- sound -----------------------------------------------------------------
 void PlayWave(const char* gameName);  // asynchronous; cuts off the one playing
@@ -197,6 +202,7 @@ void CloseMidi(std::uint32_t device);          // 0 does nothing
 enum class FileAccess : std::uint32_t {
   ReadWriteOpenAlways,  // opens or creates an empty file; shares reads and writes
   ReadExisting,         // read access to a file that exists
+  CreateAlways,         // write access to a new empty file, replacing one that exists
 };
 Handle OpenFile(const char* gameName, FileAccess access);  // 0 on failure
 void SeekFile(Handle file, std::uint32_t offset);  // from the start; past the end is allowed

@@ -3,6 +3,7 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "records/records.h"
+#include "records/session.h"
 
 namespace snake {
 
@@ -85,8 +86,9 @@ void ReportGameOver(platform::Handle owner) {
   }
   ComposeReport(gameState.endReason, gameState.score, gameState.minutes, gameState.seconds,
                 reportText);
+  CheckGameOver(gameState.score, gameState.bestScore, gameState.endReason, reportText);
   gameState.endReason = NotEnded;
-  platform::ShowMessageBox(owner, reportText, ReportTitle, MessageBoxInformationOk);
+  ShowGameOverBox(owner, reportText, ReportTitle, MessageBoxInformationOk);
 }
 
 }  // namespace snake

@@ -1,6 +1,7 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "records/records.h"
+#include "records/session.h"
 
 namespace snake {
 
@@ -50,6 +51,7 @@ void StopMusic(platform::Handle menu) {
 }
 
 void ShutDown() {
+  EndSession();
   platform::CloseMidi(openRecord.deviceId);  // device 0 when music is off: no effect
   platform::StopWave();
   platform::PlayWave(ThankYouSound);

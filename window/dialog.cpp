@@ -1,5 +1,6 @@
 #include "window/dialog.h"
 
+#include "records/session.h"
 #include "window/window.h"
 
 namespace snake {
@@ -79,6 +80,8 @@ std::intptr_t StartupDialogProc(platform::Handle dialog, std::uint32_t msg, std:
       MainWindowClass.icon = platform::LoadImageFile(MainWindowClass.instance, IconControl.file,
                                                      platform::ImageType::Icon);
       platform::SetControlImage(icon, platform::ImageType::Icon, MainWindowClass.icon);
+      // A replay starts at once: its recording began when this dialog had ended.
+      if (Session() == SessionMode::Replay) StartupDialogProc(dialog, message::Close, 0, 0);
       return 1;
     }
     case message::Command:

@@ -2,6 +2,7 @@
 
 #include "draw/draw.h"
 #include "game/game.h"
+#include "records/session.h"
 
 namespace snake {
 
@@ -52,6 +53,7 @@ void OnCreate(platform::Handle window) {
   platform::SetTimer(window, GameTimerId, SpeedPeriods[Slow], StepGame);
   platform::CheckMenuItem(mainMenu, command::SpeedSlow, true);
   ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
+  gameState.bestScore = Read(Reading::Best, gameState.bestScore);
   DrawZeroStrip();
 }
 
@@ -96,7 +98,7 @@ void OnKey(platform::Handle window, std::uintptr_t code) {
 }
 
 void NewGame(platform::Handle window) {
-  SeedRandom(ReadSeed());
+  SeedRandom(Read(Reading::Seed, ReadSeed()));
   ResetBoardAndShow(window);
   platform::CheckMenuItem(mainMenu, command::Pause, false);
   gameState.halted = 0;
@@ -104,7 +106,7 @@ void NewGame(platform::Handle window) {
   DrawStripBackground();
   DrawField(gameState.bestScore, BestFieldX);
   CopyPiece(BackBuffer(), RateFieldX, PatchRow, WideBlankPatch);
-  gameState.startTick = platform::TickCount();
+  gameState.startTick = Read(Reading::Start, platform::TickCount());
 }
 
 void TogglePause(platform::Handle window) {
@@ -142,9 +144,18 @@ void ToggleMaze(platform::Handle window) {
 
 }  // namespace
 
-void StepGame(platform::Handle window, std::uint32_t, std::uintptr_t, std::uint32_t) {
+void StepGame(platform::Handle window, std::uint32_t, std::uintptr_t, std::uint32_t systemTime) {
+  if (Session() == SessionMode::Replay) return;  // a replay's ticks come from its file
+  PlayTick(window, systemTime);
+}
+
+void PlayTick(platform::Handle window, std::uint32_t systemTime) {
   const TickOutcome tick = RunTick();
-  if (!tick.ran) return;
+  if (!tick.ran) {
+    if (Session() == SessionMode::Replay) ReplayDiverged("a recorded tick finds the game halted");
+    return;
+  }
+  RecordTick(systemTime);
   if (tick.ateApple) platform::PlayWave(PopSound);
   // The tick draws the score one pixel right of where the other events draw it:
   // deliberate, the strip has always looked like this.
@@ -196,8 +207,35 @@ void RunCommand(platform::Handle window, std::uint32_t id) {
   }
 }
 
+namespace {
+
+// Input the window received from its host, not from its own handling (Escape and Exit close
+// the window through it): what a recording keeps, and what a replay takes only from its file,
+// but for the player's Escape and close box, which end the replay.
+int inputDepth = 0;
+
+bool TakesInput(std::uint32_t msg, std::uintptr_t wParam) {
+  if (inputDepth > 0) return true;
+  if (Session() == SessionMode::Replay && !ReplayingInput()) {
+    return msg == message::Close || (msg == message::KeyDown && wParam == key::Escape);
+  }
+  RecordInput(msg, wParam);
+  return true;
+}
+
+struct InputScope {
+  InputScope() { ++inputDepth; }
+  ~InputScope() { --inputDepth; }
+};
+
+}  // namespace
+
 std::intptr_t MainWindowProc(platform::Handle window, std::uint32_t msg, std::uintptr_t wParam,
                              std::intptr_t lParam) {
+  if (msg == message::KeyDown || msg == message::Command || msg == message::Close) {
+    if (!TakesInput(msg, wParam)) return 0;
+  }
+  const InputScope scope;
   switch (msg) {
     case message::Create:
       OnCreate(window);

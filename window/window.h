@@ -42,6 +42,8 @@ void RunCommand(platform::Handle window, std::uint32_t id);
 // The game timer's callback: one tick, then its sound, score, repaint and report.
 void StepGame(platform::Handle window, std::uint32_t message, std::uintptr_t timerId,
               std::uint32_t systemTime);
+// One tick and what follows from it; a replay runs its recorded ticks through it.
+void PlayTick(platform::Handle window, std::uint32_t systemTime);
 // What New Game seeds the random source with: the low half of the high-resolution counter,
 // or the tick count where the counter fails.
 std::uint32_t ReadSeed();

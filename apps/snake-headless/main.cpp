@@ -1,29 +1,79 @@
-// snake-headless [SCRIPT]: the whole game on the virtual host, driven by a script read from
-// the file named or from standard input; the trace goes to standard output.
+// snake-headless: the whole game on the virtual host, driven by a script read from the file
+// named or from standard input, or replaying a recorded session; the trace goes to standard
+// output.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "apps/snake-headless/session.h"
 
 namespace {
+
 // Standard output gets its buffer here, so the first trace line allocates nothing either.
 char outputBuffer[1 << 16];
+
+constexpr const char* Usage =
+    "usage: snake-headless [--record FILE] [SCRIPT | -]\n"
+    "       snake-headless --replay FILE\n"
+    "\n"
+    "Runs the whole game in virtual time and prints what happens as JSON lines.\n"
+    "The script comes from SCRIPT, or from standard input (- or none), read line by line\n"
+    "as it arrives (the output is flushed after each wait and dump), one command a line:\n"
+    "  screen W H         screen size (set-up, before the first wait; 1024 768)\n"
+    "  clock MS           the tick count at start (set-up; 0)\n"
+    "  counter N          the high-resolution counter at start (set-up; 0)\n"
+    "  boxdelay MS        how long each message box stays open (set-up; 500)\n"
+    "  trace ticks        a tick line after every tick that ran (set-up)\n"
+    "  wait MS            let the game run for MS milliseconds\n"
+    "  key NAME           left, right, up, down, escape or a virtual-key number\n"
+    "  command ID         a menu command (101 New Game, 102 Pause, 103 Exit, 201 Music,\n"
+    "                     202-204 Speed slow, medium, fast, 205 Old apple, 206 Maze)\n"
+    "  seed N             what the next New Game seeds the random source with\n"
+    "  dump state         print a state line\n"
+    "  dump window FILE   write the window picture as a BMP\n"
+    "  dump backbuffer FILE\n"
+    "--record FILE records the session; --replay FILE plays one back (docs/SESSIONS.md).\n";
+
+int Refuse(const char* problem) {
+  std::fprintf(stderr, "snake-headless: %s\n%s", problem, Usage);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: snake-headless [SCRIPT]\n");
-    return 2;
+  const char* record = nullptr;
+  const char* replay = nullptr;
+  const char* script = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (std::strcmp(arg, "--record") == 0 || std::strcmp(arg, "--replay") == 0) {
+      if (i + 1 == argc) return Refuse("--record and --replay take a file");
+      (arg[4] == 'c' ? record : replay) = argv[++i];
+    } else if (script == nullptr) {
+      script = arg;
+    } else {
+      return Refuse("one script at the most");
+    }
   }
-  if (argc == 2) {
-    std::ifstream script(argv[1]);
-    if (!script) {
-      std::fprintf(stderr, "snake-headless: cannot read the script %s\n", argv[1]);
+  if (replay != nullptr) {
+    if (record != nullptr || script != nullptr) return Refuse("--replay takes no script");
+    return headless::ReplaySession(replay);
+  }
+  if (script != nullptr && std::strcmp(script, "-") != 0) {
+    std::ifstream file(script);
+    if (!file) {
+      std::fprintf(stderr, "snake-headless: cannot read the script %s\n", script);
       return 2;
     }
-    return headless::RunSession(script);
+    return headless::RunSession(file, nullptr, record);
   }
-  return headless::RunSession(std::cin);
+  // Standard input is read as it arrives, so a program can play through a pipe.
+  return headless::StreamSession(std::cin, record);
 }

@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 #include "game/game.h"
 #include "platform/virtual/virtual_host.h"
+#include "records/session.h"
 
 namespace headless {
 
@@ -47,8 +48,14 @@ platform::Picture Picture(virtualhost::Dump which) {
                                                           : snake::BackBuffer());
 }
 
+snake::SessionMode sessionMode = snake::SessionMode::Play;
+const char* sessionFile = nullptr;
+
 void RunGame() {
   snake::ResetProgram();
+  if (sessionMode != snake::SessionMode::Play && !snake::StartSession(sessionMode, sessionFile)) {
+    platform::EndProcess(2);
+  }
   snake::RunProgram();
 }
 
@@ -62,9 +69,32 @@ void ObserveGame() {
   virtualhost::Observe(observer);
 }
 
-int RunSession(std::istream& script, std::string* error) {
+int RunSession(std::istream& script, std::string* error, const char* recordTo) {
   ObserveGame();
-  return virtualhost::RunScript(script, RunGame, error);
+  sessionMode = recordTo != nullptr ? snake::SessionMode::Record : snake::SessionMode::Play;
+  sessionFile = recordTo;
+  const int code = virtualhost::RunScript(script, RunGame, error);
+  // A script that ends before the game closes ends its recording there.
+  snake::EndSession();
+  return code;
+}
+
+int StreamSession(std::istream& script, const char* recordTo) {
+  ObserveGame();
+  sessionMode = recordTo != nullptr ? snake::SessionMode::Record : snake::SessionMode::Play;
+  sessionFile = recordTo;
+  const int code = virtualhost::StreamScript(script, RunGame);
+  snake::EndSession();
+  return code;
+}
+
+int ReplaySession(const char* file) {
+  ObserveGame();
+  sessionMode = snake::SessionMode::Replay;
+  sessionFile = file;
+  const int code = virtualhost::RunUnscripted({}, RunGame);
+  snake::ResetSession();
+  return code;
 }
 
 }  // namespace headless

@@ -314,7 +314,8 @@ void SetControlImage(Handle controlHandle, ImageType type, Handle imageHandle) {
   if (control->icon != nullptr && type == ImageType::Icon) control->icon->set(image->pixbuf);
 }
 
-void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type) {
+std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type,
+                             std::uint32_t closeAfter) {
   Gtk::MessageType kind = Gtk::MESSAGE_INFO;
   const char* iconName = "dialog-information";
   switch (type & 0xF0) {
@@ -352,10 +353,29 @@ void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint
   gtkhost::CloseMenus();
   gtkhost::Report("message-box-open %s", message.c_str());
   gtkhost::modalDepth += 1;
+  struct Closer {
+    Gtk::Dialog* box;
+    guint source;
+  } closer{box.get(), 0};
+  if (closeAfter != 0) {
+    closer.source = g_timeout_add(
+        closeAfter,
+        [](gpointer data) {
+          auto* self = static_cast<Closer*>(data);
+          self->source = 0;
+          self->box->response(Gtk::RESPONSE_OK);
+          return G_SOURCE_REMOVE;
+        },
+        &closer);
+  }
+  const gint64 opened = g_get_monotonic_time();
   box->run();
+  const gint64 open = (g_get_monotonic_time() - opened) / 1000;
+  if (closer.source != 0) g_source_remove(closer.source);
   gtkhost::modalDepth -= 1;
   box->hide();
   gtkhost::Report("message-box-closed");
+  return static_cast<std::uint32_t>(open);
 }
 
 }  // namespace platform

@@ -370,6 +370,10 @@ void EndProcess(std::uint32_t code) {
 
 std::intptr_t DefaultWindowProc(Handle, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
 
+void SendInputMessage(Handle, std::uint32_t message, std::uintptr_t wParam) {
+  gtkhost::SendToWindow(message, wParam, 0);
+}
+
 void InvalidateWindow(Handle) {
   if (mainWindow.area != nullptr) mainWindow.area->queue_draw();
 }

@@ -51,12 +51,14 @@ void FlushFolderOf(char* path) {
 // Opens the file, making it when it is missing and the access allows; tells whether it was made.
 int OpenOrMake(char* path, FileAccess access, bool& made) {
   // Non-blocking, so a named pipe in the file's place cannot hold the game up.
-  const int flags =
-      (access == FileAccess::ReadWriteOpenAlways ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+  const int flags = (access == FileAccess::ReadWriteOpenAlways ? O_RDWR
+                     : access == FileAccess::CreateAlways      ? O_WRONLY | O_TRUNC
+                                                               : O_RDONLY) |
+                    O_CLOEXEC | O_NONBLOCK;
   made = false;
   for (;;) {
     const int fd = ::open(path, flags);
-    if (fd >= 0 || errno != ENOENT || access != FileAccess::ReadWriteOpenAlways) return fd;
+    if (fd >= 0 || errno != ENOENT || access == FileAccess::ReadExisting) return fd;
     const int created = ::open(path, flags | O_CREAT | O_EXCL, 0644);
     if (created >= 0 || errno != EEXIST) {
       made = created >= 0;
@@ -116,16 +118,21 @@ std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
     if (put <= 0) break;
     done += static_cast<std::uint32_t>(put);
   }
-  // On the disk before the game hears it was written, so that a power cut after a game keeps
-  // its best score; bytes the disk refused count as not written.
-  if (done > 0 && ::fsync(Descriptor(file)) != 0 && errno != EINVAL) {
+  // A record changed in place (the best score) is on the disk before the game hears it was
+  // written, so a power cut after a game keeps it; bytes the disk refused count as not written.
+  // A file written from its start in pieces (a recording) is flushed once, when it is closed.
+  if (done > 0 && (::fcntl(Descriptor(file), F_GETFL) & O_ACCMODE) == O_RDWR &&
+      ::fsync(Descriptor(file)) != 0 && errno != EINVAL) {
     lastError = std::strerror(errno);
     return 0;
   }
   return done;
 }
 
-void CloseFile(Handle file) { ::close(Descriptor(file)); }
+void CloseFile(Handle file) {
+  if ((::fcntl(Descriptor(file), F_GETFL) & O_ACCMODE) == O_WRONLY) ::fsync(Descriptor(file));
+  ::close(Descriptor(file));
+}
 
 const char* LastFileError() { return lastError; }
 

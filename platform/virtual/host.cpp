@@ -115,16 +115,25 @@ void CatchUp() {
     host.nextCheck = Never;
     return;
   }
-  const std::vector<ScriptItem>& items = host.script->items;
-  while (host.nextItem < items.size() && items[host.nextItem].time <= host.now) {
-    RunScriptItem(items[host.nextItem++]);
-  }
-  if (host.nextItem < items.size()) {
-    host.nextCheck = items[host.nextItem].time;
-  } else if (host.now >= host.script->end) {
-    EndRun(0);
-  } else {
-    host.nextCheck = host.script->end;
+  Script& script = *host.script;
+  for (;;) {
+    std::vector<ScriptItem>& items = script.items;
+    while (host.nextItem < items.size() && items[host.nextItem].time <= host.now) {
+      RunScriptItem(items[host.nextItem++]);
+    }
+    if (host.nextItem < items.size()) {
+      host.nextCheck = items[host.nextItem].time;
+      return;
+    }
+    if (host.now < script.end) {
+      host.nextCheck = script.end;
+      return;
+    }
+    if (script.stream == nullptr) EndRun(0);
+    // A streamed script: what was read is used up; the next line comes when it is written.
+    items.clear();  // keeps its capacity
+    host.nextItem = 0;
+    if (!ReadStreamedLine(script)) EndRun(0);
   }
 }
 
@@ -135,8 +144,10 @@ void EndRun(std::uint32_t code) {
 }
 
 void LoseOutput(const char* where, int error) {
-  if (host.lostOutput != nullptr) return;
-  host.lostOutput = where;
+  if (host.outputLost) return;
+  host.outputLost = true;
+  // A copy: a streamed script's dump, and its file name, are gone by the end of the run.
+  std::strncpy(host.lostOutput, where, sizeof host.lostOutput - 1);
   host.lostError = error;
 }
 
@@ -388,17 +399,19 @@ Handle LoadImageFile(Handle, const char* gameName, ImageType) {
 
 void SetControlImage(Handle, ImageType, Handle) {}
 
-void ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t type) {
+std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t type,
+                             std::uint32_t closeAfter) {
+  const std::uint32_t milliseconds = closeAfter != 0 ? closeAfter : host.config.boxDelay;
   TraceLine("messagebox").Text("title", title).Text("text", text).Number("type", type).Emit();
   // Open for the set time; its own loop dispatches paints and timers, never the owner's input.
-  const std::uint64_t close = host.now + std::uint64_t{host.config.boxDelay} * 1000;
+  const std::uint64_t close = host.now + std::uint64_t{milliseconds} * 1000;
   for (;;) {
     if (host.paintPending) {
       DispatchPaint();
     } else if (Timer* timer = DueTimer()) {
       FireTimer(*timer);
     } else if (host.now >= close) {
-      return;  // closed with OK
+      return milliseconds;  // closed with OK
     } else {
       std::uint64_t next = close;
       if (NextTimerDue() < next) next = NextTimerDue();
@@ -406,6 +419,14 @@ void ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t t
       AdvanceTo(next);
     }
   }
+}
+
+void SendInputMessage(Handle, std::uint32_t message, std::uintptr_t wParam) {
+  const char* kind = message == platform::message::KeyDown   ? "key"
+                     : message == platform::message::Command ? "command"
+                                                             : "close";
+  TraceLine("input").Text("kind", kind).Number("value", wParam).Emit();
+  SendToWindow(message, wParam);
 }
 
 // ---- sound -----------------------------------------------------------------

@@ -27,10 +27,18 @@ struct Script {
   Config config;
   std::vector<ScriptItem> items;  // in time order
   std::uint64_t end = 0;          // microseconds: the run ends when time reaches it
+  // A script read as it arrives: its next lines are read when the run has used up the ones
+  // before (the output is flushed first, so whoever writes them has seen what they did).
+  std::istream* stream = nullptr;
+  std::size_t lineNumber = 0;
+  bool waited = false;
 };
 
 // False with a message naming the line for an unknown command or a malformed line.
 bool ParseScript(std::istream& in, Script& script, std::string& error);
+// Reads one more line of a streamed script; false at its end. A malformed line ends the run
+// with exit code 2 and its message.
+bool ReadStreamedLine(Script& script);
 void RunScriptItem(const ScriptItem& item);
 
 struct Input {
@@ -52,7 +60,7 @@ struct Host {
   std::uint64_t now = 0;            // microseconds since start
   std::uint64_t nextCheck = Never;  // when the script next needs attention
   bool started = false;             // the main loop has begun: the script takes effect
-  const Script* script = nullptr;
+  Script* script = nullptr;
   std::size_t nextItem = 0;
   bool seedPending = false;
   std::uint32_t seed = 0;
@@ -77,8 +85,9 @@ struct Host {
 
   // The first output of the run that did not reach its place: the run then ends with code 1
   // and one line saying so.
-  const char* lostOutput = nullptr;  // "standard output" or a dump's file name
-  int lostError = 0;                 // its errno, 0 when there was no picture to dump
+  bool outputLost = false;
+  char lostOutput[256] = {};  // "standard output" or a dump's file name, cut to fit
+  int lostError = 0;          // its errno, 0 when there was no picture to dump
 };
 
 extern Host host;
@@ -92,6 +101,8 @@ void CatchUp();
 
 // Notes output that did not reach its place; only the first is told.
 void LoseOutput(const char* where, int error);
+// Flushes standard output when the trace goes there, noting a failure.
+void FlushOutput();
 
 // A state line through the program's observer, when it has one.
 void WriteState(const char* event);

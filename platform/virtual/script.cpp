@@ -209,20 +209,45 @@ void DumpPicture(Dump which, const std::string& file) {
 
 }  // namespace
 
+namespace {
+
+// One more line of the script; false at its end or, with the message in `error`, at a bad one.
+bool ParseNextLine(std::istream& in, Script& script, std::string& error, bool& more) {
+  std::string text;
+  more = static_cast<bool>(std::getline(in, text));
+  if (!more) return true;
+  ++script.lineNumber;
+  const Line line = SplitLine(text);
+  if (line.count == 0 && !line.tooLong) return true;
+  const std::string problem = ParseLine(line, script.waited, script);
+  if (problem.empty()) return true;
+  error = "snake-headless: script line " + std::to_string(script.lineNumber) + ": " + problem;
+  return false;
+}
+
+}  // namespace
+
 bool ParseScript(std::istream& in, Script& script, std::string& error) {
   script = Script{};
-  bool waited = false;
-  std::string text;
-  for (std::size_t number = 1; std::getline(in, text); ++number) {
-    const Line line = SplitLine(text);
-    if (line.count == 0 && !line.tooLong) continue;
-    const std::string problem = ParseLine(line, waited, script);
-    if (!problem.empty()) {
-      error = "snake-headless: script line " + std::to_string(number) + ": " + problem;
-      return false;
-    }
+  for (bool more = true; more;) {
+    if (!ParseNextLine(in, script, error, more)) return false;
   }
   return true;
+}
+
+void FlushOutput() {
+  if (!host.capture && std::fflush(stdout) != 0) LoseOutput("standard output", errno);
+}
+
+bool ReadStreamedLine(Script& script) {
+  FlushOutput();
+  std::string error;
+  bool more = false;
+  if (!ParseNextLine(*script.stream, script, error, more)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    EndRun(2);
+  }
+  return more;
 }
 
 void RunScriptItem(const ScriptItem& item) {
@@ -247,6 +272,10 @@ void RunScriptItem(const ScriptItem& item) {
       DumpPicture(Dump::BackBuffer, item.file);
       break;
   }
+  // Whoever streams the script reads what a dump wrote before sending more.
+  if (host.script != nullptr && host.script->stream != nullptr && item.kind >= Kind::DumpState) {
+    FlushOutput();
+  }
 }
 
 }  // namespace virtualhost::detail
@@ -262,15 +291,9 @@ void Fail(const std::string& message, std::string* error) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 }
-}  // namespace
 
-int RunScript(std::istream& in, void (*program)(), std::string* error) {
-  detail::Script script;
-  std::string problem;
-  if (!detail::ParseScript(in, script, problem)) {
-    Fail(problem, error);
-    return 2;
-  }
+// Runs the program on the script from a fresh host until the program or the script ends.
+int RunOn(detail::Script& script, void (*program)(), std::string* error) {
   Reset(script.config);
   std::size_t inputs = 0;
   for (const detail::ScriptItem& item : script.items) {
@@ -288,10 +311,11 @@ int RunScript(std::istream& in, void (*program)(), std::string* error) {
   }
   detail::host.script = nullptr;
   detail::host.nextCheck = detail::Never;
-  if (!detail::host.capture && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
-    detail::LoseOutput("standard output", errno);
+  detail::FlushOutput();
+  if (!detail::host.capture && std::ferror(stdout) != 0) {
+    detail::LoseOutput("standard output", EIO);  // a write failed that no flush saw
   }
-  if (detail::host.lostOutput != nullptr) {
+  if (detail::host.outputLost) {
     // One line for the whole run, however many writes failed, and a code that says so.
     const int lost = detail::host.lostError;
     std::string line = "snake-headless: output lost: ";
@@ -302,6 +326,39 @@ int RunScript(std::istream& in, void (*program)(), std::string* error) {
     return 1;
   }
   return static_cast<int>(code);
+}
+
+}  // namespace
+
+int RunScript(std::istream& in, void (*program)(), std::string* error) {
+  detail::Script script;
+  std::string problem;
+  if (!detail::ParseScript(in, script, problem)) {
+    Fail(problem, error);
+    return 2;
+  }
+  return RunOn(script, program, error);
+}
+
+int StreamScript(std::istream& in, void (*program)()) {
+  // The set-up comes before the program starts: the lines up to the first wait.
+  detail::Script script;
+  script.stream = &in;
+  for (bool more = true; more && !script.waited;) {
+    std::string problem;
+    if (!detail::ParseNextLine(in, script, problem, more)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return 2;
+    }
+  }
+  return RunOn(script, program, nullptr);
+}
+
+int RunUnscripted(const Config& config, void (*program)()) {
+  detail::Script script;
+  script.config = config;
+  script.end = detail::Never;
+  return RunOn(script, program, nullptr);
 }
 
 }  // namespace virtualhost

@@ -72,6 +72,11 @@ std::uint64_t NowMicroseconds();
 // (the message, naming the line, goes to *error, or to standard error), 1 when a trace line
 // or a dump could not be written in full (one message for the whole run, the same way).
 int RunScript(std::istream& script, void (*program)(), std::string* error = nullptr);
+// The same for a script read line by line as it arrives (standard input): each line runs
+// as soon as the run reaches it, and the output is flushed after each wait and dump.
+int StreamScript(std::istream& script, void (*program)());
+// Runs `program` on a fresh host with no script, until it ends the process itself.
+int RunUnscripted(const Config& config, void (*program)());
 
 // One JSON object on one line of the trace, built in a fixed buffer so that tracing never
 // allocates: {"t":...,"event":"...",...}.

@@ -12,10 +12,13 @@ char lastErrorText[256];
 
 Handle OpenFile(const char* gameName, FileAccess access) {
   const bool readWrite = access == FileAccess::ReadWriteOpenAlways;
-  const HANDLE file =
-      CreateFileA(gameName, readWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  readWrite ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool create = access == FileAccess::CreateAlways;
+  const DWORD rights = readWrite ? GENERIC_READ | GENERIC_WRITE
+                       : create  ? GENERIC_WRITE
+                                 : GENERIC_READ;
+  const DWORD disposition = readWrite ? OPEN_ALWAYS : create ? CREATE_ALWAYS : OPEN_EXISTING;
+  const HANDLE file = CreateFileA(gameName, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     lastError = GetLastError();
     return 0;

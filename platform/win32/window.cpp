@@ -202,8 +202,6 @@ void SetControlImage(Handle control, ImageType type, Handle image) {
                type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, static_cast<LPARAM>(image));
 }
 
-void ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type) {
-  MessageBoxA(Native<HWND>(owner), text, title, type);
-}
+
 
 }  // namespace platform

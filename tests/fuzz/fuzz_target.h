@@ -41,6 +41,25 @@ inline void EnterScratchFolder(const char* name) {
   });
 }
 
+// A trace of the virtual host: JSON objects, one a line, in time order, the last the exit.
+inline void CheckTrace(const std::string& trace) {
+  std::size_t at = 0;
+  std::uint64_t time = 0;
+  std::string last;
+  while (at < trace.size()) {
+    std::size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(at, end - at);
+    at = end + 1;
+    Check(line.rfind("{\"t\":", 0) == 0 && line.back() == '}', "a trace line is an object");
+    const std::uint64_t t = std::stoull(line.substr(5));
+    Check(t >= time, "the trace is in time order");
+    time = t;
+    last = line;
+  }
+  Check(last.find("\"event\":\"exit\"") != std::string::npos, "the trace ends with the exit");
+}
+
 inline void WriteFile(const char* path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed inputs into tests/fuzz/corpus/NAME/ from the committed
 pictures, score files and scripts: run it after they change and commit what it writes.
-Inputs the fuzzer found (finding-*) are left as they are."""
+With --headless BUILD/snake-headless it also records the replay scripts as session files,
+the replay target's seeds. Inputs the fuzzer found (finding-*) are left as they are."""
+import argparse
 import glob
 import os
+import shutil
 import struct
+import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -114,9 +119,33 @@ def seeds():
          b"\1\2\3\4\5\6\7\10\0\0\0\0"))
 
 
+def recorded_sessions(headless):
+    """Each replay script, recorded by snake-headless in a folder with the game's pictures."""
+    scripts = sorted(glob.glob(os.path.join(SOURCE, "tests", "replays", "*.txt")))
+    folder = tempfile.mkdtemp(prefix="snake-seeds-")
+    try:
+        os.makedirs(os.path.join(folder, "res"))
+        for picture in ("sys.bmp", "snake.bmp"):
+            shutil.copy(os.path.join(SOURCE, "res", picture), os.path.join(folder, "res"))
+        for path in scripts:
+            name = os.path.splitext(os.path.basename(path))[0]
+            subprocess.run([headless, "--record", "recorded.session", path], cwd=folder,
+                           check=True, stdout=subprocess.DEVNULL)
+            with open(os.path.join(folder, "recorded.session"), "rb") as f:
+                yield "replay", name + ".session", f.read()
+    finally:
+        shutil.rmtree(folder)
+
+
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--headless", help="a built snake-headless, to record the replay seeds")
+    args = parser.parse_args()
     written = 0
-    for target, name, data in seeds():
+    every = list(seeds())
+    if args.headless:
+        every += list(recorded_sessions(os.path.abspath(args.headless)))
+    for target, name, data in every:
         folder = os.path.join(CORPUS, target)
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "seed-" + name), "wb") as f:

@@ -47,20 +47,6 @@ bool Short(const virtualhost::detail::Script& script) {
          script.items.size() <= MostItems;
 }
 
-void CheckTrace(const std::string& trace) {
-  std::istringstream lines(trace);
-  std::string line, last;
-  std::uint64_t time = 0;
-  while (std::getline(lines, line)) {
-    fuzz::Check(line.rfind("{\"t\":", 0) == 0 && line.back() == '}', "a trace line is an object");
-    const std::uint64_t t = std::stoull(line.substr(5));
-    fuzz::Check(t >= time, "the trace is in time order");
-    time = t;
-    last = line;
-  }
-  fuzz::Check(last.find("\"event\":\"exit\"") != std::string::npos, "the trace ends with the exit");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -109,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Check(code == 0 || (code == 1 && error.rfind("snake-headless: output lost", 0) == 0),
               "the session ends at its script's end, or says what it lost");
-  CheckTrace(virtualhost::Trace());
+  fuzz::CheckTrace(virtualhost::Trace());
 
   const std::vector<std::uint8_t> scoreAfter = Read("res/snake.sna");
   if (scoreAfter != scoreBefore) {

@@ -20,10 +20,11 @@ fail() {
   exit 1
 }
 
-# run SCRIPT-TEXT: runs it from standard input; sets RC, trace in out.jsonl, errors in err.txt.
+# run SCRIPT-TEXT: runs it as a script file; sets RC, trace in out.jsonl, errors in err.txt.
 run() {
+  printf '%b' "$1" >script.txt
   set +e
-  printf '%b' "$1" | "$HEADLESS" >out.jsonl 2>err.txt
+  "$HEADLESS" script.txt >out.jsonl 2>err.txt
   RC=$?
   set -e
 }

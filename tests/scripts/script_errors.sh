@@ -60,15 +60,15 @@ set +e
 set -e
 grep -q "line 2\b" err.txt || fail "the longest wait was refused: $(cat err.txt)"
 
-# The waits add up in 64-bit microseconds. 2147483 of the longest wait still end in time (the
-# line after them is the one refused); the next one would take the end beyond what the run can
-# reach, and that wait is refused, naming its line, before anything runs.
+# The waits add up in 64-bit microseconds. In a script file, 2147483 of the longest wait still
+# end in time (the line after them is the one refused); the next one would take the end beyond
+# what the run can reach, and that wait is refused, naming its line, before anything runs.
 waits() {
   set +e
   # A wait that slips through would start a run of 292,000 years: the timeout ends it.
-  { yes 'wait 4294967295' | head -n "$1"; printf '%b' "$2"; } |
-    timeout 120 "$HEADLESS" >out.jsonl 2>err.txt
-  RC=${PIPESTATUS[1]}
+  timeout 120 "$HEADLESS" <(yes 'wait 4294967295' | head -n "$1"; printf '%b' "$2") \
+    >out.jsonl 2>err.txt
+  RC=$?
   set -e
 }
 waits 2147483 'frobnicate\n'

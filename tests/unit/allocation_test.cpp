@@ -1,12 +1,14 @@
 // Nothing allocates while the game runs: a counting allocator over a long game.
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <sstream>
 #include <string>
 
 #include "apps/snake-headless/session.h"
 #include "game_fixture.h"
+#include "records/session.h"
 #include "window_fixture.h"
 
 namespace {
@@ -133,21 +135,36 @@ class Play : public testwindow::GameWindow {
   }
 };
 
+// Played as it is, and recorded to a session file.
+const bool Recorded[] = {false, true};
+
+void StartRecording(bool recorded) {
+  if (recorded) {
+    ASSERT_TRUE(snake::StartSession(snake::SessionMode::Record, "recorded.session"));
+  }
+}
+
 TEST_F(Play, TenThousandTicksThatEatGrowShedAndDropAllocateNothing) {
-  Command(snake::command::OldApple);
-  Command(snake::command::NewGame);
-  ASSERT_EQ(gameState.halted, 0u);
-  seen = {0, -1, 0, 0, 0, 0, 0};
+  for (const bool recorded : Recorded) {
+    Start();
+    StartRecording(recorded);
+    Command(snake::command::OldApple);
+    Command(snake::command::NewGame);
+    ASSERT_EQ(gameState.halted, 0u);
+    seen = {0, -1, 0, 0, 0, 0, 0};
 
-  EXPECT_EQ(CountedAllocations(PlayTicks), 0);
+    EXPECT_EQ(CountedAllocations(PlayTicks), 0) << "recorded " << recorded;
 
-  EXPECT_EQ(seen.endedAt, -1) << "the game ended in tick " << seen.endedAt;
-  EXPECT_EQ(seen.ticks, 10'000);
-  EXPECT_GT(seen.apples, 200);
-  EXPECT_GT(seen.oldApples, 20);
-  EXPECT_GT(seen.grew, 1000);
-  EXPECT_GT(seen.shed, 300);
-  EXPECT_GT(seen.dropped, 300);
+    EXPECT_EQ(seen.endedAt, -1) << "the game ended in tick " << seen.endedAt;
+    EXPECT_EQ(seen.ticks, 10'000);
+    EXPECT_GT(seen.apples, 200);
+    EXPECT_GT(seen.oldApples, 20);
+    EXPECT_GT(seen.grew, 1000);
+    EXPECT_GT(seen.shed, 300);
+    EXPECT_GT(seen.dropped, 300);
+    snake::EndSession();
+  }
+  EXPECT_GT(std::filesystem::file_size("recorded.session"), 10'000u * 5) << "every tick recorded";
 }
 
 // The other moments the game runs through: every menu command (Exit aside), idle passes
@@ -181,14 +198,19 @@ class Commands : public testwindow::GameWindow {
 };
 
 TEST_F(Commands, CommandsIdlePassesPaintsAndTheEndOfAGameAllocateNothing) {
-  EXPECT_EQ(CountedAllocations(RunThrough), 0);
+  for (const bool recorded : Recorded) {
+    Start();
+    StartRecording(recorded);
+    EXPECT_EQ(CountedAllocations(RunThrough), 0) << "recorded " << recorded;
+    snake::EndSession();
+  }
   EXPECT_EQ(gameState.halted, 1u);
   EXPECT_EQ(gameState.bestScore, 1u) << "the game ended and its best was taken";
 }
 
 // The whole program on the virtual host: a session ten times longer allocates no more,
 // so its idle passes, halted ticks and waits allocate nothing.
-long SessionAllocations(std::uint32_t minutes) {
+long SessionAllocations(std::uint32_t minutes, const char* recordTo = nullptr) {
   const std::string script =
       "command 101\nwait 300\nkey down\nwait 2000\ncommand 201\nwait 1500\n"
       "command 102\nwait 500\ncommand 102\nwait 3000\ncommand 206\nwait " +
@@ -196,7 +218,7 @@ long SessionAllocations(std::uint32_t minutes) {
   std::istringstream in(script);
   allocations = 0;
   counting = true;
-  const int code = headless::RunSession(in);
+  const int code = headless::RunSession(in, nullptr, recordTo);
   counting = false;
   EXPECT_EQ(code, 0);
   return allocations;
@@ -206,8 +228,10 @@ TEST(Allocation, ALongerScriptedSessionAllocatesNoMore) {
   testfiles::WorkingFolder folder;
   testwindow::WriteTestPictures();
   virtualhost::CaptureTrace(true);
-  SessionAllocations(1);  // the first run sets up what is kept from run to run
-  EXPECT_EQ(SessionAllocations(10), SessionAllocations(1));
+  for (const char* recordTo : {static_cast<const char*>(nullptr), "recorded.session"}) {
+    SessionAllocations(1, recordTo);  // the first run sets up what is kept from run to run
+    EXPECT_EQ(SessionAllocations(10, recordTo), SessionAllocations(1, recordTo)) << recordTo;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The end-of-game message box, which tells how long it was open and, in a replay, closes
+// itself when the recorded one was closed; and a replay's input, handed to the window at once.
+#include "platform/win32/handles.h"
+
+namespace platform {
+
+namespace {
+// The message box the replay's timer closes: the thread's active window while it is open.
+void CALLBACK CloseBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  if (const HWND box = GetActiveWindow(); box != nullptr) {
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+}
+}  // namespace
+
+std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type,
+                             std::uint32_t closeAfter) {
+  const UINT_PTR timer = closeAfter != 0 ? ::SetTimer(nullptr, 0, closeAfter, CloseBox) : 0;
+  const DWORD opened = GetTickCount();
+  MessageBoxA(Native<HWND>(owner), text, title, type);
+  const DWORD open = GetTickCount() - opened;
+  if (timer != 0) ::KillTimer(nullptr, timer);
+  return open;
+}
+
+void SendInputMessage(Handle window, std::uint32_t message, std::uintptr_t wParam) {
+  SendMessageA(Native<HWND>(window), message, wParam, 0);
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// A session file: a game recorded as it is played, and played back exactly on any host. It
+// holds what the game cannot know from its rules alone, in the order the game met it: the
+// input the window received, the ticks that ran, and what the game read from its host (the
+// clock and rate meter of each idle pass, New Game's seed and start, the best score read at
+// start, how long each message box stayed open), with the check values of each game's end.
+// The format is described in docs/SESSIONS.md.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace snake {
+
+enum class SessionMode : std::uint8_t { Play, Record, Replay };
+SessionMode Session();
+
+// Opens the session file before the program runs; false, with a line for the player, when
+// a replay cannot be read. A recording that cannot be written is said once and the game
+// plays on unrecorded.
+bool StartSession(SessionMode mode, const char* file);
+// The program closes: a recording gets its last line and is closed.
+void EndSession();
+void ResetSession();  // no session: program start
+
+// What the game reads from its host. Playing, the value read is the answer; recording, it is
+// also written down; replaying, the recorded value is the answer.
+enum class Reading : std::uint8_t { Clock, Rate, Start, Seed, Best };
+std::uint32_t Read(Reading reading, std::uint32_t value);
+
+// What the window received and the ticks that ran, written down while recording.
+void RecordInput(std::uint32_t message, std::uintptr_t wParam);
+void RecordTick(std::uint32_t systemTime);
+
+// The end of a game: its check values are recorded, or a replay is checked against them
+// (and ends, saying where, when it differs). Then the box, for as long as it was open.
+void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason, const char* text);
+void ShowGameOverBox(platform::Handle owner, const char* text, const char* title,
+                     std::uint32_t type);
+
+// The replay, a step at a time, for the main loop.
+enum class ReplayStep : std::uint8_t { Idle, Input, Tick, Wait };
+struct ReplayEvent {
+  ReplayStep step;
+  std::uint32_t message;  // Input: KeyDown, Command or Close
+  std::uintptr_t wParam;
+};
+// The next thing to do: Wait while the next tick is not yet due (the replay keeps its
+// recorded pace). Ends the process at the file's end or at a line it cannot take.
+ReplayEvent NextReplayEvent();
+// A replay whose game has gone another way than the recording: says where, then ends.
+[[noreturn]] void ReplayDiverged(const char* what);
+// Whether the input now arriving at the window is the replay's own, not the player's.
+bool ReplayingInput();
+void SetReplayingInput(bool replaying);
+
+}  // namespace snake

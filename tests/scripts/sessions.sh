@@ -1,0 +1,101 @@
+# Session files: a recorded session replays to the same trace and the same score file; a
+# file that cannot be read, is cut short, or that the game goes another way from, ends the
+# replay with a line naming it and a non-zero code; a recording that cannot be written is
+# said once and the game plays on.
+source "$(dirname "$0")/common.bash" "$@"
+REPLAYS="$SOURCE_DIR/tests/replays"
+
+# The trace without what only the script asked for (its state lines) and without times.
+events() {
+  python3 - "$1" <<'PY'
+import json, sys
+for line in open(sys.argv[1]):
+    e = json.loads(line)
+    if e["event"] in ("state", "tick"):
+        continue
+    e.pop("t")
+    print(json.dumps(e, sort_keys=True))
+PY
+}
+
+fresh_score() {
+  rm -f res/snake.sna
+  [ -f "$REPLAYS/$1.sna" ] && cp "$REPLAYS/$1.sna" res/snake.sna
+  return 0
+}
+
+for script in "$REPLAYS"/*.txt; do
+  name=$(basename "$script" .txt)
+  fresh_score "$name"
+  set +e
+  "$HEADLESS" --record "$name.session" "$script" >recorded.jsonl 2>err.txt
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "$name: recording ended with $rc: $(cat err.txt)"
+  [ ! -s err.txt ] || fail "$name: the recording said: $(cat err.txt)"
+  cmp -s recorded.jsonl "$REPLAYS/$name.jsonl" || fail "$name: recording changed the trace"
+  cp res/snake.sna recorded.sna 2>/dev/null || : >recorded.sna
+  fresh_score "$name"
+  set +e
+  "$HEADLESS" --replay "$name.session" >replayed.jsonl 2>err.txt
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "$name: replay ended with $rc: $(cat err.txt)"
+  diff <(events recorded.jsonl) <(events replayed.jsonl) >/dev/null ||
+    fail "$name: the replay's trace differs: $(diff <(events recorded.jsonl) <(events replayed.jsonl) | head -5)"
+  cmp -s recorded.sna res/snake.sna 2>/dev/null || [ ! -s recorded.sna ] ||
+    fail "$name: the replay left another score file"
+done
+
+# A session to break: the old-apple game, recorded once.
+fresh_score old_apple_shedding
+"$HEADLESS" --record good.session "$REPLAYS/old_apple_shedding.txt" >/dev/null
+over=$(grep -n '^over ' good.session | head -1 | cut -d: -f1)
+seed=$(grep -n '^seed ' good.session | head -1 | cut -d: -f1)
+last=$(wc -l <good.session)
+
+# edit (a sed script, or "cut N" to keep the first N lines) | exit code | text in the message
+cases=(
+  "1s/.*/snake-session 2/|2|line 1"
+  "5s/.*/frobnicate 3/|2|line 5"
+  "7s/^idle .*/idle x 13/|2|line 7"
+  "cut $((last - 1))|2|cut short"
+  "cut $((over - 1))|2|cut short"
+  "${over}s/^over [0-9]*/over 999/|3|line $over"
+  "${seed}s/^seed .*/seed 12345/|3|the recording with"
+  "${seed}d|3|line $seed"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r edit code text <<<"$entry"
+  if [[ $edit == cut* ]]; then
+    head -n "${edit#cut }" good.session >bad.session
+  else
+    sed "$edit" good.session >bad.session
+  fi
+  fresh_score old_apple_shedding
+  set +e
+  "$HEADLESS" --replay bad.session >out.jsonl 2>err.txt
+  rc=$?
+  set -e
+  [ "$rc" -eq "$code" ] || fail "'$edit': exit code $rc, not $code: $(cat err.txt)"
+  [ "$(wc -l <err.txt)" -eq 1 ] || fail "'$edit': not one line: $(cat err.txt)"
+  grep -q "bad.session" err.txt || fail "'$edit': the message does not name the file: $(cat err.txt)"
+  grep -q "$text" err.txt || fail "'$edit': the message does not say '$text': $(cat err.txt)"
+done
+set +e
+"$HEADLESS" --replay no-such.session >out.jsonl 2>err.txt
+rc=$?
+set -e
+[ "$rc" -eq 2 ] && grep -q "no-such.session" err.txt || fail "a missing session file: $rc $(cat err.txt)"
+
+# A recording that cannot be written: said once, and the game plays on as it would have.
+fresh_score maze
+set +e
+"$HEADLESS" --record "$WORK/no/such/folder/x.session" "$REPLAYS/maze.txt" >out.jsonl 2>err.txt
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "an unwritable recording ended the game with $rc"
+[ "$(wc -l <err.txt)" -eq 1 ] && grep -q "x.session" err.txt ||
+  fail "an unwritable recording: $(cat err.txt)"
+cmp -s out.jsonl "$REPLAYS/maze.jsonl" || fail "an unwritable recording changed the game"
+echo "sessions: every golden replay recorded and replayed; ${#cases[@]} broken files refused"
