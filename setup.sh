@@ -24,7 +24,7 @@ build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-d
   libbenchmark-dev libstb-dev nlohmann-json3-dev libgtkmm-3.0-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
-  lintian appstream desktop-file-utils dpkg-dev file
+  lintian appstream desktop-file-utils dpkg-dev file fluidsynth
   clang libclang-rt-dev)  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

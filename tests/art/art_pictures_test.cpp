@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -177,6 +178,178 @@ TEST_F(Sheets, GroundIsQuietAndWallIsSolid) {
   EXPECT_EQ(CellsCovered(Tile(15), ground), 256) << "a wall fills its whole cell";
 }
 
+// Directions in cell-code order: 0 right, 1 down, 2 left, 3 up. Head d is tile 1 + d, body d
+// (the next cell toward the head lies that way) tile 5 + d.
+constexpr int Opposite(int direction) { return (direction + 2) % 4; }
+
+// Pixel k (0-15, left to right or top to bottom) along one edge of a tile, in the order above.
+Rgb EdgePixel(const Picture& t, int edge, int k) {
+  const int x = edge == 0 ? 15 : edge == 2 ? 0 : k;
+  const int y = edge == 1 ? 15 : edge == 3 ? 0 : k;
+  return t.At(x, y);
+}
+
+class SnakeJoins : public Sheets {
+ protected:
+  // The snake's body, as against its dark outline and the ground: brighter than any ground.
+  static bool Body(const Rgb& p) {
+    int brightest = 0;
+    for (const Rgb& g : Tile(0).pixels) brightest = std::max(brightest, g.Luma());
+    return p.Luma() > brightest + 10;
+  }
+  // Places along the border between two tiles where both show body.
+  static int Touching(int a, int edgeOfA, int b) {
+    int n = 0;
+    for (int k = 0; k < 16; ++k)
+      n += Body(EdgePixel(Tile(a), edgeOfA, k)) && Body(EdgePixel(Tile(b), Opposite(edgeOfA), k));
+    return n;
+  }
+};
+
+TEST_F(SnakeJoins, EveryCellJoinsTheOneBeforeItWhereverThatLies) {
+  // A cell's tile shows only where the head went from it, not where the cell before it lies:
+  // straight behind it or to either side, at a turn. The one before always points at it, so its
+  // tile and ours must show body across the border between them, or a turn shows a gap.
+  ASSERT_GE(snake.width, 256);
+  for (int d = 0; d < 4; ++d) {
+    const int behind = Opposite(d);
+    EXPECT_GE(Touching(1 + d, behind, 5 + d), 4) << "head " << d << " and the body behind it";
+    for (int edge = 0; edge < 4; ++edge) {
+      if (edge == d) continue;
+      // The cell before lies across `edge` and points back across it at this one.
+      EXPECT_GE(Touching(5 + d, edge, 5 + Opposite(edge)), 4)
+          << "body " << d << " and the cell before it across edge " << edge;
+    }
+  }
+}
+
+TEST_F(SnakeJoins, RunsSideBySideStayApart) {
+  // Two stretches of the snake side by side, in the same or opposite directions, show no
+  // body across the border between them: a coiled snake reads as its path, not as a mesh.
+  ASSERT_GE(snake.width, 256);
+  const int along[2][4] = {{1, 3, 5, 7}, {2, 4, 6, 8}};  // horizontal tiles, vertical tiles
+  for (int axis = 0; axis < 2; ++axis) {
+    const int edge = axis == 0 ? 1 : 0;  // the bottom of the upper run, the right of the left one
+    for (int a : along[axis])
+      for (int b : along[axis])
+        EXPECT_EQ(Touching(a, edge, b), 0) << "tiles " << a << " and " << b << " side by side";
+  }
+}
+
+// ---------------------------------------------------------------- the items, for every eye
+
+// How some players see: without colour (on a grey display, or in achromatopsia), and without
+// the green or the red cones, as Machado, Oliveira and Fernandes (2009) simulate deuteranopia
+// and protanopia at severity 1.0 in linear RGB.
+struct Vision {
+  const char* name;
+  double matrix[3][3];
+};
+constexpr Vision kGray{"grey", {{0.2126, 0.7152, 0.0722}, {0.2126, 0.7152, 0.0722},
+                               {0.2126, 0.7152, 0.0722}}};
+constexpr Vision kDeuteranopia{"deuteranopia", {{0.367322, 0.860646, -0.227968},
+                                                {0.280085, 0.672501, 0.047413},
+                                                {-0.011820, 0.042940, 0.968881}}};
+constexpr Vision kProtanopia{"protanopia", {{0.152286, 1.052583, -0.204868},
+                                            {0.114503, 0.786281, 0.099216},
+                                            {-0.003882, -0.048116, 1.051998}}};
+
+struct Lab {
+  double l = 0, a = 0, b = 0;
+};
+
+double Linear(int c) {
+  const double v = c / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// CIELAB (D65) of a pixel as that vision sees it.
+Lab Seen(const Rgb& p, const Vision& vision) {
+  const double in[3] = {Linear(p.r), Linear(p.g), Linear(p.b)};
+  double rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    rgb[i] = 0;
+    for (int k = 0; k < 3; ++k) rgb[i] += vision.matrix[i][k] * in[k];
+    rgb[i] = std::clamp(rgb[i], 0.0, 1.0);
+  }
+  const double x = (0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2]) / 0.95047;
+  const double y = 0.2126729 * rgb[0] + 0.7151522 * rgb[1] + 0.0721750 * rgb[2];
+  const double z = (0.0193339 * rgb[0] + 0.1191920 * rgb[1] + 0.9503041 * rgb[2]) / 1.08883;
+  auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double DeltaE76(const Lab& p, const Lab& q) {
+  return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
+                   (p.b - q.b) * (p.b - q.b));
+}
+
+class Items : public Sheets {
+ protected:
+  static constexpr int kGround = 0;
+  static constexpr int kCodes[] = {kGround, 9, 10, 11, 12, 13, 14};
+  static const char* Name(int code) {
+    const char* names[] = {"green apple", "yellow apple", "orange apple",
+                           "red apple",   "gold apple",   "old apple"};
+    return code == kGround ? "ground" : names[code - 9];
+  }
+  // Where an item is drawn: the pixels that differ from the ground tile.
+  static std::vector<bool> Drawn(int code) {
+    const Picture t = Tile(code), ground = Tile(kGround);
+    std::vector<bool> drawn(256);
+    for (size_t i = 0; i < 256; ++i) drawn[i] = t.pixels[i] != ground.pixels[i];
+    return drawn;
+  }
+  // The colour a tile reads as: the mean of an item's inside, the pixels whose four neighbours
+  // are drawn too (its outline, stem tip and sparkles are left out), or the whole ground tile.
+  static Lab Colour(int code, const Vision& vision) {
+    const Picture t = Tile(code);
+    const std::vector<bool> drawn = Drawn(code);
+    auto isDrawn = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < 16 && y < 16 && drawn[static_cast<size_t>(16 * y + x)];
+    };
+    Lab sum;
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const bool inside = isDrawn(x, y) && isDrawn(x + 1, y) && isDrawn(x - 1, y) &&
+                            isDrawn(x, y + 1) && isDrawn(x, y - 1);
+        if (code != kGround && !inside) continue;
+        const Lab c = Seen(t.At(x, y), vision);
+        sum.l += c.l, sum.a += c.a, sum.b += c.b, ++n;
+      }
+    return n ? Lab{sum.l / n, sum.a / n, sum.b / n} : Lab{};
+  }
+};
+
+TEST_F(Items, EveryItemAndTheGroundDifferInGreyAndForColourBlindPlayers) {
+  // 10 apart (CIE76): several times a just noticeable difference, so that small sprites are
+  // told at a glance, not by comparing. Seven colours spaced so in grey span the lightness
+  // from the dark ground to near white: no wider margin fits them all (docs/artwork.md).
+  ASSERT_GE(snake.width, 256);
+  constexpr double kMargin = 10;
+  for (const Vision* vision : {&kGray, &kDeuteranopia, &kProtanopia})
+    for (int a : kCodes)
+      for (int b : kCodes) {
+        if (b <= a) continue;
+        const double distance = DeltaE76(Colour(a, *vision), Colour(b, *vision));
+        EXPECT_GE(distance, kMargin) << Name(a) << " and " << Name(b) << " in " << vision->name;
+      }
+}
+
+TEST_F(Items, EveryItemHasAShapeOfItsOwn) {
+  // Told apart by shape as well as by colour: the outlines of any two items differ in a patch
+  // of 24 pixels or more (a leaf, a sparkle, the flies, a size apart), in any light.
+  ASSERT_GE(snake.width, 256);
+  for (int a = 9; a <= 14; ++a)
+    for (int b = a + 1; b <= 14; ++b) {
+      const std::vector<bool> p = Drawn(a), q = Drawn(b);
+      int differ = 0;
+      for (size_t i = 0; i < 256; ++i) differ += p[i] != q[i];
+      EXPECT_GE(differ, 24) << Name(a) << " and " << Name(b) << " have nearly the same outline";
+    }
+}
+
 // ---------------------------------------------------------------- sys.bmp
 
 TEST_F(Sheets, SystemSheetIsLargeEnoughAndPlain) {
@@ -226,6 +399,58 @@ TEST_F(Sheets, FieldsAreFramed) {
         << field.name << " has no frame on the left";
     EXPECT_TRUE(standsOut(right + 1) || standsOut(right + 2))
         << field.name << " has no frame on the right";
+  }
+}
+
+// The window shows the back buffer's left 512 columns and top 471 rows; the strip lies at
+// row 448, so the player sees its rows 0-22 and never its last three rows or six columns.
+constexpr int kShownColumns = 512, kShownRows = 471 - 448;
+
+TEST_F(Sheets, StripIsPlainWhereTheWindowNeverShowsIt) {
+  ASSERT_GE(sys.width, 518);
+  const Rgb plain = sys.At(517, 25);
+  for (int y = 0; y < 26; ++y)
+    for (int x = 0; x < 518; ++x) {
+      if (x < kShownColumns && y < kShownRows) continue;
+      ASSERT_EQ(sys.At(x, y), plain) << "strip (" << x << ", " << y << ") is drawn, never shown";
+    }
+}
+
+TEST_F(Sheets, EveryFieldIsFramedWhereTheWindowShowsIt) {
+  // All round a field's plain box, one of the two pixels outside it stands out from the
+  // field's colour, and the window shows that pixel. With the strip plain where it is not
+  // shown (above), no frame runs out of sight: the player sees each one whole.
+  ASSERT_GE(sys.width, 518);
+  const Rgb f = sys.At(470, 4);
+  auto framedAt = [&](int x, int y, int dx, int dy) {
+    for (int step = 1; step <= 2; ++step) {
+      const int fx = x + step * dx, fy = y + step * dy;
+      if (fx < 0 || fy < 0 || fx >= kShownColumns || fy >= kShownRows) return false;
+      if (std::abs(sys.At(fx, fy).Luma() - f.Luma()) > 30) return true;
+    }
+    return false;
+  };
+  const Field framed[] = {{"score", 47, 82},
+                          {"rate", 114, 134},
+                          {"best", 217, 251},
+                          {"clock", 293, 341},
+                          {"blank patch", 470, 493}};
+  for (const Field& field : framed) {
+    // The box: as far as the field's colour reaches from its rows 4-21, at its first column
+    // and on row 12 (clear of the clock's colon).
+    int left = field.x0, right = field.x1, top = 4, bottom = 21;
+    while (left > 0 && sys.At(left - 1, 12) == f) --left;
+    while (right < 517 && sys.At(right + 1, 12) == f) ++right;
+    while (top > 0 && sys.At(field.x0, top - 1) == f) --top;
+    while (bottom < 25 && sys.At(field.x0, bottom + 1) == f) ++bottom;
+    for (int x = left; x <= right; ++x) {
+      EXPECT_TRUE(framedAt(x, top, 0, -1)) << field.name << ": no frame seen above x " << x;
+      EXPECT_TRUE(framedAt(x, bottom, 0, 1)) << field.name << ": no frame seen below x " << x;
+    }
+    for (int y = top; y <= bottom; ++y) {
+      EXPECT_TRUE(framedAt(left, y, -1, 0)) << field.name << ": no frame seen left, row " << y;
+      EXPECT_TRUE(framedAt(right, y, 1, 0)) << field.name << ": no frame seen right, row " << y;
+    }
   }
 }
 

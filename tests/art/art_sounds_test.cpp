@@ -76,7 +76,10 @@ TEST_P(WaveFiles, AreShortCleanNormalisedPcm) {
     clipped += s >= 32767 || s <= -32767;
   }
   EXPECT_EQ(clipped, 0) << "samples at full scale";
-  EXPECT_GT(peak, 32768 * 8 / 10) << "not normalised";
+  // Normalised to about -6 dBFS: half of full scale leaves room for the music under them.
+  const double peakDbfs = 20 * std::log10(peak / 32768.0);
+  EXPECT_GT(peakDbfs, -7.0) << "not normalised";
+  EXPECT_LT(peakDbfs, -5.0) << "no headroom left for the music";
 
   // No click: the sound starts and stops at silence.
   EXPECT_LT(std::abs(int(w.samples.front())), 300);

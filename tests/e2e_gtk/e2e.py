@@ -5,6 +5,9 @@
 A failed run is retried once on a fresh display and folder before the case counts as failed.
 """
 import argparse
+import array
+import json
+import math
 import os
 import re
 import shutil
@@ -420,6 +423,73 @@ def case_music(args):
             play.close()
 
 
+def recorded_session(headless, script, folder):
+    """Records the scripted game with snake-headless in the game's folder; returns the session
+    file and the sounds the game played, in order, from the trace."""
+    session = os.path.join(folder, "mix.session")
+    run = subprocess.run([os.path.abspath(headless), "--record", session, script], cwd=folder,
+                         capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        raise Failure("snake-headless could not record %s (%d): %s" % (script, run.returncode,
+                                                                      run.stderr))
+    sounds = []
+    for line in run.stdout.splitlines():
+        event = json.loads(line)
+        if event["event"] in ("sound", "music") and event["op"] == "play":
+            sounds.append(event.get("file", "music").split("\\")[-1])
+    return session, sounds
+
+
+def clipped_samples(raw):
+    """The samples at full scale in a recording of the disk audio driver (signed 16-bit, in
+    the machine's order), the loudest sample, and the recording's length in seconds."""
+    samples = array.array("h")
+    with open(raw, "rb") as f:
+        data = f.read()
+    samples.frombytes(data[:len(data) - len(data) % 2])
+    clipped = sum(1 for s in samples if s >= 32767 or s <= -32767)
+    loudest = max((abs(s) for s in samples), default=0)
+    return clipped, loudest, len(samples) / (2 * 44100)
+
+
+def case_no_clipping(args):
+    """A game with the music on and every sound over it mixes without a clipped sample: the
+    pops of the apples, the end sound, the thank-you. A scripted game, recorded headless and
+    replayed by the desktop game, so that it eats the same apples every run."""
+    if not args.headless:
+        raise Failure("this case needs --headless, the snake-headless binary")
+    session = harness.Session(args.source, args.snake, {"SDL_AUDIODRIVER": "disk"})
+    game = None
+    try:
+        folder = session.folder
+        raw = os.path.join(folder, "mix.raw")
+        session.extra_env["SDL_DISKAUDIOFILE"] = raw
+        recording, sounds = recorded_session(args.headless, os.path.join(HERE, "mix.txt"), folder)
+        pops = sounds.count("pop.wav")
+        if sounds[:1] != ["music"] or pops < 3 or "end.wav" not in sounds or \
+                sounds[-1:] != ["tankyou.wav"]:
+            raise Failure("the scripted game no longer plays the music, three pops or more, the "
+                          "end sound and the thank-you (the rules changed? rewrite mix.txt): %r"
+                          % sounds)
+        game = session.launch(["--replay", recording])
+        game.wait_line(r"audio disk$")
+        game.wait_line(r"midi-open \d+$")
+        code = game.wait_exit(timeout=120)  # the game takes as long as recorded, about 30 s
+        if code != 0:
+            raise Failure("the replay ended with exit code %d:\n%s" % (code, game.log()))
+        clipped, loudest, seconds = clipped_samples(raw)
+        print("%.1f s recorded with %d pops: loudest sample %.1f dBFS, %d clipped" % (
+            seconds, pops, 20 * math.log10(max(loudest, 1) / 32768), clipped))
+        if seconds < 20 or loudest < 32768 // 30:
+            raise Failure("%.1f s of audio, loudest sample %d: the game was not heard" % (
+                seconds, loudest))
+        if clipped:
+            raise Failure("%d samples at full scale in the mix" % clipped)
+    finally:
+        LAST_LOG[:] = [game.log() if game else ""]
+        session.close()
+
+
 def case_silent(args):
     """No audio device, no soundfont, no sound files: the game plays on silently, no error."""
     play = Play(args, extra_env={"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0",
@@ -534,6 +604,7 @@ CASES = {
     "installed": case_installed,
     "hidpi": case_hidpi,
     "silent": case_silent,
+    "no_clipping": case_no_clipping,
 }
 for _how in CLOSINGS:
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
@@ -546,6 +617,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", help="the build folder, for the installed case")
     parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--headless", help="snake-headless, for the no_clipping case")
     args = parser.parse_args()
     for attempt in (1, 2):
         try:

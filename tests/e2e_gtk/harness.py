@@ -151,7 +151,7 @@ class Display(screen.Display):
 class Game:
     """The real binary in a folder of its own on a display of its own."""
 
-    def __init__(self, binary, folder, display, extra_env=None):
+    def __init__(self, binary, folder, display, extra_env=None, args=()):
         self.folder, self.display = folder, display
         env = display.env()
         env.update(GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
@@ -167,9 +167,10 @@ class Game:
         self.lines = []
         self.changed = threading.Condition()
         self.started = time.monotonic()
-        self.process = subprocess.Popen([binary], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        text=True, preexec_fn=die_with_parent)
+        self.process = subprocess.Popen([binary, *args], cwd=folder, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True,
+                                        preexec_fn=die_with_parent)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -234,8 +235,8 @@ class Session:
         self.binary, self.extra_env = binary, extra_env
         self.game = None
 
-    def launch(self):
-        self.game = Game(self.binary, self.folder, self.display, self.extra_env)
+    def launch(self, args=()):
+        self.game = Game(self.binary, self.folder, self.display, self.extra_env, args)
         return self.game
 
     def close(self, keep=False):

@@ -73,17 +73,18 @@ class Canvas:
     def cmd_piece(self, name):
         if name not in layout.PIECES:
             raise ValueError("no piece '%s' in draw/strip_layout.h" % name)
-        self.piece = layout.piece(name)
+        self.piece, self.piece_name = layout.piece(name), name
         self.ox, self.oy = self.piece[:2]
 
-    # panel C A B [A B ...]: the whole piece in colour C, then one-pixel rings
-    # from its edge inwards, A on the top and left, B on the bottom and right
+    # panel C A B [A B ...]: the part of the piece the window shows in colour C,
+    # then one-pixel rings from its edge inwards, A on the top and left, B on the
+    # bottom and right; what the window never shows is left as it is
     def cmd_panel(self, c, *rings):
         if self.piece is None:
             raise ValueError("panel wants a 'piece' before it")
         if len(rings) % 2:
             raise ValueError("the rings want two colours each")
-        _, _, w, h = self.piece
+        _, _, w, h = strip.shown(self.piece_name)
         self.cmd_fill(0, 0, w, h, c)
         for k in range(0, len(rings), 2):
             n = k // 2
@@ -108,7 +109,7 @@ class Canvas:
     # field NAME: the well of a number field of the strip (score, rate, best,
     # time, blank) where draw/strip_layout.h puts it; strip.py says how
     def cmd_field(self, name):
-        self.sunken(*strip.field_box(name))
+        self.sunken(*strip.field_box(name), below=strip.BELOW)
 
     def ring(self, x, y, w, h, tl, br):
         self.img.fill(x, y, w, 1, self.c(tl))
@@ -116,10 +117,12 @@ class Canvas:
         self.img.fill(x, y + h - 1, w, 1, self.c(br))
         self.img.fill(x + w - 1, y, 1, h, self.c(br))
 
-    def sunken(self, x0, x1, y0, y1):
+    def sunken(self, x0, x1, y0, y1, below=2):
+        """F from (x0, y0) to (x1, y1) in a sunken frame two pixels wide; `below` 1 gives it
+        one row at the bottom, where the inner ring's light edge stands for both."""
         w, h = x1 - x0 + 1, y1 - y0 + 1
-        self.ring(x0 - 2, y0 - 2, w + 4, h + 4, "t", "u")
-        self.ring(x0 - 1, y0 - 1, w + 2, h + 2, "T", "S")
+        self.ring(x0 - 2, y0 - 2, w + 4, h + 2 + below, "t", "u")
+        self.ring(x0 - 1, y0 - 1, w + 2, h + 1 + below, "T", "S")
         self.img.fill(x0, y0, w, h, self.c("F"))
 
     # text X Y INK SHADOW SCALE "TEXT" (SHADOW - for none); ctext centres on X

@@ -131,6 +131,14 @@ def load_tiles(palette):
         if tile is None or (tile.w, tile.h) != (TILE, TILE):
             raise SourceError("tiles.txt: tile '%s' missing or not %d x %d" % (name, TILE, TILE))
         tiles.append(tile)
+    # The ground shows through every other tile where it has '.', so that the board's
+    # seams and specks run on around the snake and the items; after the turns, which
+    # would turn the ground's pattern too.
+    ground, plain = tiles[0], palette["."]
+    for tile in tiles[1:]:
+        for i, c in enumerate(tile.px):
+            if c == plain:
+                tile.px[i] = ground.px[i]
     return tiles
 
 

@@ -42,7 +42,7 @@ class Noise:
 
 def synthesize(path):
     """Mixes the tones of a sound file (see tools/sound/pop.txt for the steps)."""
-    rate, peak, fade_ms, tones = 22050, 0.9, 4.0, []
+    rate, peak, fade_ms, tones = 22050, 0.5, 4.0, []
     for n, line in enumerate(read_lines(path), 1):
         words = [] if line.lstrip().startswith("#") else line.split()
         if not words:
@@ -148,4 +148,4 @@ def speech(path):
     last = len(samples) - next(k for k, s in enumerate(reversed(samples)) if abs(s) > gate)
     margin = int(rate * 0.01)
     samples = samples[max(0, first - margin):last + margin]
-    return rate, finish(samples, rate, float(opts.get("peak", "0.9")), float(opts.get("fade", "6")))
+    return rate, finish(samples, rate, float(opts.get("peak", "0.5")), float(opts.get("fade", "6")))

@@ -18,11 +18,38 @@ WIDE, NARROW = layout.piece("WideBlankPatch"), layout.piece("NarrowBlankPatch")
 PATCH_TOP = layout.value("PatchRow") - layout.value("StatusBarY")
 PATCH_BOTTOM = PATCH_TOP + WIDE[3] - 1
 
+# The window's client area, the part of the back buffer a player sees: the window of
+# 518 x 515 less its frame of 3, caption of 19 and menu bar of 19 (frame/ places it so).
+# The back buffer is wider and taller, and the strip's last rows and columns fall outside.
+VIEW_W, VIEW_H = 512, 471
+
+# Where the back buffer shows each piece that is drawn whole into it: x, y.
+SHOWN_AT = {"StripBackground": (0, layout.value("StatusBarY")),
+            "MusicOverlay": (layout.value("OverlayX"), layout.value("OverlayY")),
+            "PauseOverlay": (layout.value("OverlayX"), layout.value("OverlayY"))}
+
+
+def shown(name):
+    """The part of a piece the window shows, in the piece's own coordinates: x, y, w, h."""
+    w, h = layout.piece(name)[2:]
+    x, y = SHOWN_AT.get(name, (0, 0))
+    return 0, 0, max(0, min(w, VIEW_W - x)), max(0, min(h, VIEW_H - y))
+
+
+# The strip's last row the window shows, counted in the strip.
+LAST_SHOWN_ROW = shown("StripBackground")[3] - 1
+
 # The art's margin around a box, as the strip is drawn: one row above the patch rows and
 # none below; two pixels left and right of the digits, so that no digit touches the
 # frame. The blank display gets no side margin: it is the patches, nothing is drawn in it.
 ABOVE = 1
 SIDE = 2
+# A well's frame is two pixels wide, but below the boxes only the rows down to the last
+# one the window shows: there the frame is what is left, one row.
+BELOW = min(2, LAST_SHOWN_ROW - PATCH_BOTTOM)
+if BELOW < 1:
+    raise ValueError("draw/strip_layout.h: the patches reach the strip's last shown row, "
+                     "leaving no room for a frame under the fields")
 
 TIME_DIGITS = 2  # minutes and seconds: two digits each; a lone digit sits at its OneDigitX
 
@@ -39,7 +66,8 @@ NAMES = sorted(FIELDS) + ["blank"]
 
 
 def field_box(name):
-    """The plain box of a field's well in the sheet: x0, x1, y0, y1, all included."""
+    """The plain box of a field's well in the sheet: x0, x1, y0, y1, all included. Its frame
+    takes two pixels to the left, the right and above, and BELOW rows under it."""
     if name == "blank":
         # both patches, whole: the game copies them over the other fields
         x0, y0 = min(WIDE[0], NARROW[0]), min(WIDE[1], NARROW[1])
