@@ -31,6 +31,42 @@ namespace {
 const char* lastError = "no error";
 
 int Descriptor(Handle file) { return static_cast<int>(file) - 1; }
+
+// A file just made lasts only once its folder's entry for it is on the disk too.
+void FlushFolderOf(char* path) {
+  char* slash = std::strrchr(path, '/');
+  const char* folder = ".";
+  if (slash != nullptr) {
+    *slash = '\0';
+    folder = slash == path ? "/" : path;
+  }
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  if (slash != nullptr) *slash = '/';
+}
+
+// Opens the file, making it when it is missing and the access allows; tells whether it was made.
+int OpenOrMake(char* path, FileAccess access, bool& made) {
+  // Non-blocking, so a named pipe in the file's place cannot hold the game up.
+  const int flags = (access == FileAccess::ReadWriteOpenAlways ? O_RDWR
+                     : access == FileAccess::CreateAlways      ? O_WRONLY | O_TRUNC
+                                                               : O_RDONLY) |
+                    O_CLOEXEC | O_NONBLOCK;
+  made = false;
+  for (;;) {
+    const int fd = ::open(path, flags);
+    if (fd >= 0 || errno != ENOENT || access == FileAccess::ReadExisting) return fd;
+    const int created = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+    if (created >= 0 || errno != EEXIST) {
+      made = created >= 0;
+      return created;
+    }
+    // Made by someone else in between: open theirs.
+  }
+}
 }  // namespace
 
 Handle OpenFile(const char* gameName, FileAccess access) {
@@ -39,15 +75,13 @@ Handle OpenFile(const char* gameName, FileAccess access) {
     lastError = "name too long";
     return 0;
   }
-  const int flags = access == FileAccess::ReadWriteOpenAlways ? O_RDWR | O_CREAT
-                    : access == FileAccess::CreateAlways      ? O_WRONLY | O_CREAT | O_TRUNC
-                                                              : O_RDONLY;
-  // Non-blocking, so a named pipe in the file's place cannot hold the game up.
-  const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0644);
+  bool made = false;
+  const int fd = OpenOrMake(path, access, made);
   if (fd < 0) {
     lastError = std::strerror(errno);
     return 0;
   }
+  if (made) FlushFolderOf(path);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     lastError = "not a regular file";
@@ -84,10 +118,21 @@ std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
     if (put <= 0) break;
     done += static_cast<std::uint32_t>(put);
   }
+  // A record changed in place (the best score) is on the disk before the game hears it was
+  // written, so a power cut after a game keeps it; bytes the disk refused count as not written.
+  // A file written from its start in pieces (a recording) is flushed once, when it is closed.
+  if (done > 0 && (::fcntl(Descriptor(file), F_GETFL) & O_ACCMODE) == O_RDWR &&
+      ::fsync(Descriptor(file)) != 0 && errno != EINVAL) {
+    lastError = std::strerror(errno);
+    return 0;
+  }
   return done;
 }
 
-void CloseFile(Handle file) { ::close(Descriptor(file)); }
+void CloseFile(Handle file) {
+  if ((::fcntl(Descriptor(file), F_GETFL) & O_ACCMODE) == O_WRONLY) ::fsync(Descriptor(file));
+  ::close(Descriptor(file));
+}
 
 const char* LastFileError() { return lastError; }
 

@@ -143,6 +143,14 @@ void EndRun(std::uint32_t code) {
   throw ProgramEnded{code};
 }
 
+void LoseOutput(const char* where, int error) {
+  if (host.outputLost) return;
+  host.outputLost = true;
+  // A copy: a streamed script's dump, and its file name, are gone by the end of the run.
+  std::strncpy(host.lostOutput, where, sizeof host.lostOutput - 1);
+  host.lostError = error;
+}
+
 void WriteState(const char* event) {
   if (host.observer.writeState != nullptr) host.observer.writeState(event);
 }

@@ -82,6 +82,12 @@ struct Host {
   bool capture = false;
   std::string trace;
   Observer observer;
+
+  // The first output of the run that did not reach its place: the run then ends with code 1
+  // and one line saying so.
+  bool outputLost = false;
+  char lostOutput[256] = {};  // "standard output" or a dump's file name, cut to fit
+  int lostError = 0;          // its errno, 0 when there was no picture to dump
 };
 
 extern Host host;
@@ -92,6 +98,11 @@ void AdvanceTo(std::uint64_t target);
 void CatchUp();
 // Prints the exit event and unwinds to RunScript.
 [[noreturn]] void EndRun(std::uint32_t code);
+
+// Notes output that did not reach its place; only the first is told.
+void LoseOutput(const char* where, int error);
+// Flushes standard output when the trace goes there, noting a failure.
+void FlushOutput();
 
 // A state line through the program's observer, when it has one.
 void WriteState(const char* event);

@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <string_view>
 
@@ -78,6 +80,9 @@ bool ParseKey(std::string_view word, std::uint64_t& value) {
 }
 
 constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
+// The latest end a script may have, in microseconds: far below the wrap of the 64-bit clock,
+// so that time run on past the end by the longest sleep or timer period stays exact.
+constexpr std::uint64_t LatestEnd = std::uint64_t{1} << 63;
 
 // One line into the script; an empty string when it is good, else what is wrong with it.
 std::string ParseLine(const Line& line, bool& waited, Script& script) {
@@ -117,6 +122,10 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
   } else if (name == "wait") {
     if (std::string e = needs(1, "milliseconds"); !e.empty()) return e;
     if (!number(1, Max32, a)) return "'wait' takes milliseconds from 0 to 4294967295";
+    if (a * 1000 > LatestEnd - script.end) {
+      return "the waits add up to more than " + std::to_string(LatestEnd / 1000) +
+             " ms, a time the run cannot reach";
+    }
     waited = true;
     script.end += a * 1000;
   } else if (name == "key" || name == "command" || name == "seed") {
@@ -151,12 +160,21 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
 // Room for the largest picture the game dumps, its 518 x 474 window picture.
 std::uint8_t dumpPixels[518 * 474 * 3];
 
+struct DumpFile {
+  int fd;
+  int error;  // the first write's errno, 0 while all went well
+};
+
 void WriteToDescriptor(void* context, void* data, int size) {
-  const int fd = *static_cast<int*>(context);
+  DumpFile& file = *static_cast<DumpFile*>(context);
   const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, static_cast<std::size_t>(size));
-    if (written <= 0) return;
+  while (size > 0 && file.error == 0) {
+    const ssize_t written = ::write(file.fd, bytes, static_cast<std::size_t>(size));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      file.error = written < 0 ? errno : ENOSPC;
+      return;
+    }
     bytes += written;
     size -= static_cast<int>(written);
   }
@@ -170,7 +188,7 @@ void DumpPicture(Dump which, const std::string& file) {
   const std::int32_t width = surface.width, height = surface.height;
   if (surface.pixels == nullptr || width <= 0 || height <= 0 ||
       std::size_t(width) * std::size_t(height) * 3 > sizeof dumpPixels) {
-    std::fprintf(stderr, "snake-headless: no picture to write to %s\n", file.c_str());
+    LoseOutput(file.c_str(), 0);
     return;
   }
   for (std::int32_t i = 0; i < width * height; ++i) {
@@ -179,13 +197,14 @@ void DumpPicture(Dump which, const std::string& file) {
     dumpPixels[3 * i + 1] = static_cast<std::uint8_t>(pixel >> 8);
     dumpPixels[3 * i + 2] = static_cast<std::uint8_t>(pixel);
   }
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    std::fprintf(stderr, "snake-headless: cannot write %s\n", file.c_str());
+  DumpFile out{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 0};
+  if (out.fd < 0) {
+    LoseOutput(file.c_str(), errno);
     return;
   }
-  stbi_write_bmp_to_func(WriteToDescriptor, &fd, width, height, 3, dumpPixels);
-  ::close(fd);
+  stbi_write_bmp_to_func(WriteToDescriptor, &out, width, height, 3, dumpPixels);
+  if (::close(out.fd) != 0 && out.error == 0) out.error = errno;
+  if (out.error != 0) LoseOutput(file.c_str(), out.error);
 }
 
 }  // namespace
@@ -216,8 +235,12 @@ bool ParseScript(std::istream& in, Script& script, std::string& error) {
   return true;
 }
 
+void FlushOutput() {
+  if (!host.capture && std::fflush(stdout) != 0) LoseOutput("standard output", errno);
+}
+
 bool ReadStreamedLine(Script& script) {
-  std::fflush(stdout);
+  FlushOutput();
   std::string error;
   bool more = false;
   if (!ParseNextLine(*script.stream, script, error, more)) {
@@ -251,7 +274,7 @@ void RunScriptItem(const ScriptItem& item) {
   }
   // Whoever streams the script reads what a dump wrote before sending more.
   if (host.script != nullptr && host.script->stream != nullptr && item.kind >= Kind::DumpState) {
-    std::fflush(stdout);
+    FlushOutput();
   }
 }
 
@@ -260,9 +283,17 @@ void RunScriptItem(const ScriptItem& item) {
 namespace virtualhost {
 
 namespace {
+// The run's one message: to *error when the caller takes it, else to standard error.
+void Fail(const std::string& message, std::string* error) {
+  if (error != nullptr) {
+    *error = message;
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
 
 // Runs the program on the script from a fresh host until the program or the script ends.
-int RunOn(detail::Script& script, void (*program)()) {
+int RunOn(detail::Script& script, void (*program)(), std::string* error) {
   Reset(script.config);
   std::size_t inputs = 0;
   for (const detail::ScriptItem& item : script.items) {
@@ -280,7 +311,20 @@ int RunOn(detail::Script& script, void (*program)()) {
   }
   detail::host.script = nullptr;
   detail::host.nextCheck = detail::Never;
-  std::fflush(stdout);
+  detail::FlushOutput();
+  if (!detail::host.capture && std::ferror(stdout) != 0) {
+    detail::LoseOutput("standard output", EIO);  // a write failed that no flush saw
+  }
+  if (detail::host.outputLost) {
+    // One line for the whole run, however many writes failed, and a code that says so.
+    const int lost = detail::host.lostError;
+    std::string line = "snake-headless: output lost: ";
+    line.append(lost == 0 ? "no picture to write to " : "cannot write ")
+        .append(detail::host.lostOutput);
+    if (lost != 0) line.append(": ").append(std::strerror(lost));
+    Fail(line, error);
+    return 1;
+  }
   return static_cast<int>(code);
 }
 
@@ -290,14 +334,10 @@ int RunScript(std::istream& in, void (*program)(), std::string* error) {
   detail::Script script;
   std::string problem;
   if (!detail::ParseScript(in, script, problem)) {
-    if (error != nullptr) {
-      *error = problem;
-    } else {
-      std::fprintf(stderr, "%s\n", problem.c_str());
-    }
+    Fail(problem, error);
     return 2;
   }
-  return RunOn(script, program);
+  return RunOn(script, program, error);
 }
 
 int StreamScript(std::istream& in, void (*program)()) {
@@ -311,14 +351,14 @@ int StreamScript(std::istream& in, void (*program)()) {
       return 2;
     }
   }
-  return RunOn(script, program);
+  return RunOn(script, program, nullptr);
 }
 
 int RunUnscripted(const Config& config, void (*program)()) {
   detail::Script script;
   script.config = config;
   script.end = detail::Never;
-  return RunOn(script, program);
+  return RunOn(script, program, nullptr);
 }
 
 }  // namespace virtualhost

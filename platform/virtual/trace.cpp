@@ -1,4 +1,5 @@
 // The trace: JSON lines formatted into one fixed buffer, so tracing never allocates.
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/virtual/host_state.h"
@@ -93,8 +94,8 @@ void TraceLine::Emit() {
   lineText[lineLength++] = '\n';
   if (host.capture) {
     host.trace.append(lineText, lineLength);
-  } else {
-    std::fwrite(lineText, 1, lineLength, stdout);
+  } else if (std::fwrite(lineText, 1, lineLength, stdout) != lineLength) {
+    detail::LoseOutput("standard output", errno);
   }
 }
 

@@ -69,7 +69,8 @@ std::uint64_t NowMicroseconds();
 // Parses a whole script, then runs `program` on it from a fresh host. `program` starts the
 // program from its own start and runs it until it ends the process (or the script ends).
 // Returns the exit code: the program's own, 0 at the end of the script, 2 for a bad script
-// (the message, naming the line, goes to *error, or to standard error).
+// (the message, naming the line, goes to *error, or to standard error), 1 when a trace line
+// or a dump could not be written in full (one message for the whole run, the same way).
 int RunScript(std::istream& script, void (*program)(), std::string* error = nullptr);
 // The same for a script read line by line as it arrives (standard input): each line runs
 // as soon as the run reaches it, and the output is flushed after each wait and dump.

@@ -60,6 +60,26 @@ set +e
 set -e
 grep -q "line 2\b" err.txt || fail "the longest wait was refused: $(cat err.txt)"
 
+# The waits add up in 64-bit microseconds. In a script file, 2147483 of the longest wait still
+# end in time (the line after them is the one refused); the next one would take the end beyond
+# what the run can reach, and that wait is refused, naming its line, before anything runs.
+waits() {
+  set +e
+  # A wait that slips through would start a run of 292,000 years: the timeout ends it.
+  timeout 120 "$HEADLESS" <(yes 'wait 4294967295' | head -n "$1"; printf '%b' "$2") \
+    >out.jsonl 2>err.txt
+  RC=$?
+  set -e
+}
+waits 2147483 'frobnicate\n'
+[ "$RC" -eq 2 ] && grep -q "line 2147484: unknown command" err.txt ||
+  fail "2147483 of the longest wait were refused: $(cat err.txt)"
+waits 2147484 ''
+[ "$RC" -eq 2 ] || fail "exit code $RC for waits beyond the end of time"
+grep -q "line 2147484: the waits add up to more than" err.txt ||
+  fail "the wait that passes the end is not named: $(cat err.txt)"
+[ "$(wc -l <err.txt)" -eq 1 ] && [ ! -s out.jsonl ] || fail "the game ran, or more than one line"
+
 # A script file that cannot be read.
 set +e
 "$HEADLESS" "$WORK/no-such-script.txt" >out.jsonl 2>err.txt
