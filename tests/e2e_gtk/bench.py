@@ -255,63 +255,6 @@ def run_game(program, display, results, key, args):
         shutil.rmtree(session.folder, ignore_errors=True)
 
 
-def soak(args):
-    """The game played for `args.soak` minutes with random arrow keys, a new game after each
-    end, its resident memory sampled every ten seconds; prints the samples and a summary."""
-    display = Display(tempfile.mkdtemp(prefix="snake-soak-"))
-    session = harness.Session.__new__(harness.Session)
-    session.folder = tempfile.mkdtemp(prefix="snake-soak-")
-    copy_game_files(args.source, session.folder)
-    session.sheets = Sheets(os.path.join(session.folder, "res"))
-    session.display, session.binary, session.extra_env = display, args.snake, {}
-    game = session.game = harness.Game(args.snake, session.folder, display)
-    samples, games = [], 0
-    try:
-        session.pass_dialog()
-        window = session.main_window(r"^ Duroz o\.04( .*)?$")
-        pid = game.process.pid
-        started = time.monotonic()
-        display.key("Alt_L", "g")
-        display.key("n")
-        state = {"at": len(game.lines), "next_key": 0, "next_sample": 0}
-
-        def play():
-            now = time.monotonic() - started
-            for _, line in game.lines[state["at"]:]:
-                state["at"] += 1
-                if line.startswith("message-box-open"):
-                    boxes = wait_until(lambda: display.windows(r"^ Wemblor Snake$"), 10,
-                                       "the message box")
-                    display.focus(boxes[0])
-                    display.key("Return")
-                    game.wait_line(r"message-box-closed$", after=state["at"])
-                    display.focus(window)
-                    display.key("Alt_L", "g")
-                    display.key("n")
-                    state["games"] = state.get("games", 0) + 1
-            if now >= state["next_key"]:
-                display.key(random.choice(["Left", "Right", "Up", "Down"]))
-                state["next_key"] = now + random.uniform(0.1, 1.5)
-            if now >= state["next_sample"]:
-                samples.append((now, memory(pid)))
-                state["next_sample"] = now + 10
-            return now >= 60 * args.soak
-        wait_until(play, 60 * args.soak + 120, "the soak", longest_poll=0.05)
-        games = state.get("games", 0)
-    finally:
-        game.stop()
-        display.close()
-        shutil.rmtree(session.folder, ignore_errors=True)
-    for at, (rss, pss) in samples:
-        print("%6.0f s  RSS %6.1f MiB  PSS %6.1f MiB" % (at, rss, pss))
-    rss = [m[0] for _, m in samples]
-    after = [m[0] for t, m in samples if t >= 180]
-    print("%d games in %.0f minutes; RSS at start %.1f MiB, after 3 minutes %.1f to %.1f MiB, "
-          "at the end %.1f MiB, highest %.1f MiB" %
-          (games, args.soak, rss[0], min(after or rss), max(after or rss), rss[-1], max(rss)))
-    return 0
-
-
 FIGURES = [("start", "start ms"), ("main", "to main window ms"), ("rss", "RSS MiB"),
            ("pss", "PSS MiB"), ("cpu", "CPU %"), ("rss_play", "RSS playing"),
            ("pss_play", "PSS playing"), ("cpu_play", "CPU % playing"),
@@ -333,11 +276,7 @@ def main():
     parser.add_argument("--play", type=float, default=8, help="seconds of play per round")
     parser.add_argument("--wine-exe", help="build/win32/snake.exe, measured under Wine")
     parser.add_argument("--only", help="comma-separated names of the programs to measure")
-    parser.add_argument("--soak", type=float,
-                        help="instead: play ours this many minutes, sampling its memory")
     args = parser.parse_args()
-    if args.soak:
-        return soak(args)
 
     work = tempfile.mkdtemp(prefix="snake-bench-")
     held = None
