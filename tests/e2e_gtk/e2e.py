@@ -693,6 +693,11 @@ def eat_an_apple(play, timeout=120):
         apples = [(ax, ay) for ay, row in enumerate(cells) for ax, c in enumerate(row)
                   if c in APPLES]
         if not apples:
+            # None yet: round a wide loop inside the board until one comes.
+            turn = {(1, 0): (x >= 28, (0, 1)), (0, 1): (y >= 24, (-1, 0)),
+                    (-1, 0): (x <= 3, (0, -1)), (0, -1): (y <= 3, (1, 0))}[going[code]]
+            if turn[0]:
+                play.display.key(keys[turn[1]])
             return False
         ax, ay = min(apples, key=lambda a: abs(a[0] - x) + abs(a[1] - y))
         state["target"] = (ax, ay)
