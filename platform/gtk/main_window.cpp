@@ -1,4 +1,5 @@
 // The main window, its menu bar, the message loop and the game timer, on GTK 3.
+#include <fontconfig/fontconfig.h>
 #include <glib.h>
 
 #include <cstdarg>
@@ -260,7 +261,19 @@ void CloseMenus() {
     gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu.bar));
 }
 
+namespace {
+// Fontconfig reads its configuration and font caches the first time text is laid out: about
+// ten milliseconds on the way to the start-up dialog's first frame. A thread of its own does it
+// while GTK starts and parses its theme; fontconfig is thread-safe, and whoever comes second
+// finds it done.
+gpointer LoadFontConfiguration(gpointer) {
+  FcInit();
+  return nullptr;
+}
+}  // namespace
+
 void StartHost(int& argc, char**& argv) {
+  g_thread_unref(g_thread_new("fonts", LoadFontConfiguration, nullptr));
   const char* report = std::getenv("SNAKE_REPORT");
   reporting = report != nullptr && report[0] == '1';
   if (!gtk_init_check(&argc, &argv)) {
