@@ -38,6 +38,7 @@ from desktop.sheets import (  # noqa: E402
     BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN,
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, TILE, WALL, WINDOW,
     Sheets, copy_game_files, find_tile, heads, set_best_score)
+from desktop import sessions  # noqa: E402
 import audio  # noqa: E402
 import menu_picture  # noqa: E402
 
@@ -184,10 +185,10 @@ class Session:
         self.env = wine_environment(self.prefix, self.display.name if display else None,
                                     home=folder)
 
-    def start(self):
+    def start(self, *arguments):
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
-        self.program = subprocess.Popen(["wine", self.exe], cwd=self.game, env=self.env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.program = subprocess.Popen(["wine", self.exe] + list(arguments), cwd=self.game,
+                                        env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def trace_file_calls(self, path):
         """Attaches strace to the running program, all its threads, for the calls that write
@@ -785,6 +786,52 @@ def case_sound(s):
           "sounds heard, in order: %r" % named)
 
 
+def case_drives_alike(s):
+    """Played for a minute at random, with every command and New Game after each end, while
+    it records: snake-headless replays the session to the same games, every report as the
+    Windows game showed it, and leaves the same score file."""
+    check(s.args.headless, "this case needs --headless, the snake-headless binary")
+    s.start("--record", "played.session")
+    s.pass_dialog()
+    shown = []  # the reports the game's message boxes showed, in order
+
+    def close_report():
+        box = s.probe(DIALOG_CLASS, REPORT_TITLE)
+        if box is None:
+            return False
+        shown.extend(c["text"] for c in box["children"]
+                     if c["class"].upper() == "STATIC" and c["text"])
+        s.close_message_box()
+        return True
+
+    checked = time.monotonic()
+    for action, pause in sessions.random_play(14, 60, time.monotonic):
+        if time.monotonic() - checked > 1.0:  # a probe takes a Wine process of its own
+            checked = time.monotonic()
+            if close_report():
+                s.new_game()
+        if action in sessions.MENU_KEYS:
+            menu, item = sessions.MENU_KEYS[action]
+            s.keys("alt+" + menu, item)
+        else:
+            s.keys(action)
+        time.sleep(pause)
+    wait_until(lambda: not close_report(), TIMEOUT, "every report closed", every=0.5)
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+
+    recorded = os.path.join(s.game, "played.session")
+    check(sessions.session_ended(recorded), "the session file is cut short")
+    ends = sessions.game_ends(recorded)
+    check(len(ends) >= 2, "only %d games ended in a minute" % len(ends))
+    check([e[3] for e in ends] == shown, "recorded %r, shown %r" % (ends, shown))
+    code, texts, score, errors = sessions.replay(s.args.headless, s.args.source, recorded)
+    check(code == 0, "the replay ended with %d: %s" % (code, errors))
+    check(texts == shown, "the replay reported %r, the game %r" % (texts, shown))
+    with open(os.path.join(s.res, "snake.sna"), "rb") as f:
+        check(f.read() == score, "the replay left another score file")
+
+
 def unpack_package(s):
     """The package unpacked into the case's game folder, emptied first; returns the names
     it holds."""
@@ -1015,6 +1062,7 @@ CASES = {
     "sound": case_sound,
     "package": case_package,
     "score_flush": case_score_flush,
+    "drives_alike": case_drives_alike,
 }
 for _fault in FAULTS:
     for _group in FAULTY_FILES:
@@ -1066,6 +1114,7 @@ def main():
     parser.add_argument("--dir")
     parser.add_argument("--source")
     parser.add_argument("--package", help="the Windows package, snake-win32.zip")
+    parser.add_argument("--headless", help="snake-headless, which replays a recorded session")
     args = parser.parse_args()
     if args.command == "cases":
         print("\n".join(sorted(CASES)))

@@ -1,0 +1,92 @@
+"""What both desktop suites use to show that their host drives the game as the virtual host
+does: a random play that reaches every command, the game ends a session file recorded, and
+the same file replayed by snake-headless in a folder of its own.
+
+A desktop case plays with random_play() while its game records (--record FILE), then
+checks replay(): snake-headless --replay of that file must end every game where the desktop
+game did, with the same report, and leave the same score file.
+"""
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import tempfile
+
+from desktop.sheets import copy_game_files
+
+# The menu commands, as their mnemonics reach them on both hosts: the menu's letter, then the
+# item's.
+MENU_KEYS = {
+    "new game": ("g", "n"), "pause": ("g", "p"), "music": ("o", "m"),
+    "slow": ("o", "s"), "medium": ("o", "d"), "fast": ("o", "f"),
+    "old apple": ("o", "o"), "maze": ("o", "z"),
+}
+ARROWS = ("Left", "Right", "Up", "Down")
+
+
+def random_play(seed, seconds, clock):
+    """Yields (action, pause) for `seconds` of `clock`: an arrow key or a menu command by its
+    MENU_KEYS name, then how long to wait. Arrows come most; every command comes now and then,
+    the three speeds among them, Pause twice in a row, and New Game often, so that many short
+    games end and start."""
+    rng = random.Random(seed)
+    start = clock()
+    commands = ["slow", "medium", "fast", "old apple", "maze", "music", "pause", "new game"]
+    # Each command once early on, then at random.
+    planned = rng.sample(commands, len(commands))
+    while clock() - start < seconds:
+        if planned and rng.random() < 0.25:
+            action = planned.pop()
+        elif rng.random() < 0.15:
+            action = rng.choice(commands + ["new game"] * 3)
+        else:
+            action = rng.choice(ARROWS)
+        yield action, rng.uniform(0.05, 0.5)
+        if action == "pause":
+            yield "pause", rng.uniform(0.2, 0.6)
+
+
+OVER = re.compile(r'^over (\d+) (\d+) (\d+) "((?:[^"\\]|\\.)*)"$')
+
+
+def game_ends(path):
+    """The check values of each game's end in a session file: (score, best, reason, text)."""
+    ends = []
+    with open(path) as f:
+        for line in f:
+            match = OVER.match(line.rstrip("\n"))
+            if match:
+                text = re.sub(r"\\(.)", r"\1", match.group(4))
+                ends.append((int(match.group(1)), int(match.group(2)), int(match.group(3)), text))
+    return ends
+
+
+def session_ended(path):
+    """Whether the file has its last line: the session was closed, not cut short."""
+    with open(path) as f:
+        lines = [line.strip() for line in f if line.strip()]
+    return bool(lines) and lines[-1] == "end"
+
+
+def replay(headless, source, path, score_file=None):
+    """Replays the session in virtual time in a fresh folder with the game's files (and the
+    score file the desktop game started with, if any): (exit code, the message boxes' texts
+    in order, the score file's bytes or None, standard error)."""
+    folder = tempfile.mkdtemp(prefix="snake-replay-")
+    try:
+        copy_game_files(source, folder)
+        target = os.path.join(folder, "res", "snake.sna")
+        if os.path.exists(target):
+            os.remove(target)
+        if score_file is not None:
+            shutil.copy(score_file, target)
+        run = subprocess.run([headless, "--replay", os.path.abspath(path)], cwd=folder,
+                             capture_output=True, text=True, timeout=300)
+        texts = [e["text"] for e in map(json.loads, run.stdout.splitlines())
+                 if e["event"] == "messagebox"]
+        score = open(target, "rb").read() if os.path.exists(target) else None
+        return run.returncode, texts, score, run.stderr
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
