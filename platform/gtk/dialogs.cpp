@@ -250,7 +250,10 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   gtk_window_set_deletable(asWindow, FALSE);
   gtk_window_set_modal(asWindow, TRUE);
   gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DIALOG);
-  gtk_window_set_position(asWindow, GTK_WIN_POS_CENTER);
+  // GTK centres a window on the monitor under the pointer. A Wayland compositor places every
+  // window itself, and on one whose seat has no pointer (a headless one) GTK's search for the
+  // pointer fails with a critical warning: the centring is asked for only where it is done.
+  if (!gtkhost::OnWayland()) gtk_window_set_position(asWindow, GTK_WIN_POS_CENTER);
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, gtkhost::DialogUnitsToPixelsX(dialogTemplate.width),
                               gtkhost::DialogUnitsToPixelsY(dialogTemplate.height));

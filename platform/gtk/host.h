@@ -24,6 +24,10 @@ extern int modalDepth;
 GtkWidget* MainGtkWindow();  // null until the main window exists
 void CloseMenus();           // takes down a drop-down menu that is open
 
+// Whether GTK runs on a Wayland compositor, which places the windows itself (no client can)
+// and shows a window's new picture only once GDK commits it at the end of a frame.
+bool OnWayland();
+
 // A picture or icon that LoadImageFile made; its handle is the record's address.
 struct ImageRecord {
   platform::ImageType type;

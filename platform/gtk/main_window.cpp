@@ -9,6 +9,10 @@
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
 
+#ifdef GDK_WINDOWING_WAYLAND  // set by GTK's own headers
+#include <gdk/gdkwayland.h>
+#endif
+
 namespace gtkhost {
 
 int modalDepth = 0;
@@ -106,6 +110,51 @@ void DrawPicture(cairo_t* cr, const platform::Picture& picture, std::int32_t x, 
   cairo_restore(shownContext);
 }
 
+// A drawing on the client area outside GTK's own frames: a present, the restore after a menu.
+// An X server shows what is drawn on the area's window as it is drawn. GDK on Wayland hands the
+// compositor a picture of the whole window, and only at the end of a frame: there the drawing
+// goes through the top-level window, as GTK's own frames do, and a frame is asked for to send it.
+struct ClientDrawing {
+  GdkWindow* window;
+  GdkDrawingContext* context;
+  cairo_t* cr;  // in client area coordinates, clipped to the rectangle and the client area
+};
+
+ClientDrawing BeginClientDrawing(const cairo_rectangle_int_t& rectangle) {
+  GdkWindow* window = gtk_widget_get_window(mainWindow.area);
+  int dx = 0, dy = 0;
+  if (OnWayland()) {
+    GdkWindow* top = gdk_window_get_toplevel(window);
+    for (; window != top; window = gdk_window_get_parent(window)) {
+      int x = 0, y = 0;
+      gdk_window_get_position(window, &x, &y);
+      dx += x;
+      dy += y;
+    }
+  }
+  // Only the client area: the window picture is larger than it.
+  const cairo_rectangle_int_t client{0, 0, gtk_widget_get_allocated_width(mainWindow.area),
+                                     gtk_widget_get_allocated_height(mainWindow.area)};
+  cairo_region_t* region = cairo_region_create_rectangle(&rectangle);
+  cairo_region_intersect_rectangle(region, &client);
+  cairo_region_translate(region, dx, dy);
+  GdkDrawingContext* context = gdk_window_begin_draw_frame(window, region);
+  cairo_region_destroy(region);
+  cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+  cairo_translate(cr, dx, dy);
+  return {window, context, cr};
+}
+
+void EndClientDrawing(const ClientDrawing& drawing) {
+  gdk_window_end_draw_frame(drawing.window, drawing.context);
+  if (OnWayland()) {
+    gdk_frame_clock_request_phase(gdk_window_get_frame_clock(drawing.window),
+                                  GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+  }
+  // A round trip: the server has it before the game goes on (perhaps into a busy wait).
+  gdk_display_sync(gdk_window_get_display(drawing.window));
+}
+
 void ReportClientArea() {
   if (!reporting || mainWindow.area == nullptr) return;
   GdkWindow* gdkWindow = gtk_widget_get_window(mainWindow.area);
@@ -189,17 +238,12 @@ void RestoreClientArea() {
       !gtk_widget_get_mapped(mainWindow.area)) {
     return;
   }
-  GdkWindow* gdkWindow = gtk_widget_get_window(mainWindow.area);
   const cairo_rectangle_int_t client{0, 0, gtk_widget_get_allocated_width(mainWindow.area),
                                      gtk_widget_get_allocated_height(mainWindow.area)};
-  cairo_region_t* region = cairo_region_create_rectangle(&client);
-  GdkDrawingContext* context = gdk_window_begin_draw_frame(gdkWindow, region);
+  const ClientDrawing drawing = BeginClientDrawing(client);
   cairo_surface_flush(shown);
-  FillRectangle(gdk_drawing_context_get_cairo_context(context), shown, 0, 0, client.width,
-                client.height);
-  gdk_window_end_draw_frame(gdkWindow, context);
-  cairo_region_destroy(region);
-  gdk_display_sync(gdk_window_get_display(gdkWindow));
+  FillRectangle(drawing.cr, shown, 0, 0, client.width, client.height);
+  EndClientDrawing(drawing);
 }
 
 void OnMenuItem(GtkMenuItem*, gpointer slot) {
@@ -255,6 +299,15 @@ void ReportWidget(const char* what, GtkWidget* widget) {
 }
 
 GtkWidget* MainGtkWindow() { return mainWindow.window; }
+
+bool OnWayland() {
+#ifdef GDK_WINDOWING_WAYLAND
+  static const bool wayland = GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+  return wayland;
+#else
+  return false;
+#endif
+}
 
 void CloseMenus() {
   if (menu.bar != nullptr && menu.openPopups > 0)
@@ -485,20 +538,9 @@ void PaintWindowPicture(Handle, const Picture& picture) {
 void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::int32_t y,
                           std::int32_t width, std::int32_t height) {
   if (mainWindow.area == nullptr || !gtk_widget_get_mapped(mainWindow.area)) return;
-  GdkWindow* gdkWindow = gtk_widget_get_window(mainWindow.area);
-  // Only the client area: the window picture is larger than it.
-  const cairo_rectangle_int_t client{0, 0, gtk_widget_get_allocated_width(mainWindow.area),
-                                     gtk_widget_get_allocated_height(mainWindow.area)};
-  const cairo_rectangle_int_t rectangle{x, y, width, height};
-  cairo_region_t* region = cairo_region_create_rectangle(&rectangle);
-  cairo_region_intersect_rectangle(region, &client);
-  GdkDrawingContext* context = gdk_window_begin_draw_frame(gdkWindow, region);
-  gtkhost::DrawPicture(gdk_drawing_context_get_cairo_context(context), picture, x, y, width,
-                       height);
-  gdk_window_end_draw_frame(gdkWindow, context);
-  cairo_region_destroy(region);
-  // A round trip: the server has drawn it before the game goes on (perhaps into a busy wait).
-  gdk_display_sync(gdk_window_get_display(gdkWindow));
+  const gtkhost::ClientDrawing drawing = gtkhost::BeginClientDrawing({x, y, width, height});
+  gtkhost::DrawPicture(drawing.cr, picture, x, y, width, height);
+  gtkhost::EndClientDrawing(drawing);
 }
 
 void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t x, std::int32_t y,
