@@ -12,8 +12,8 @@ usage: $0 [play|test|-h|--help]
          game alone and starts it on this desktop; needs a display (DISPLAY or WAYLAND_DISPLAY)
   test   installs what the build and the tests need, builds everything (the Windows program,
          the Linux game, tests and benchmarks, the sanitizer build) and runs every test,
-         the desktop ones under an X server of their own and the Debian package's, then
-         each fuzz target for 45 seconds
+         the desktop ones under an X server or a Wayland compositor of their own and the
+         Debian package's, then each fuzz target for 45 seconds
   -h, --help  shows this
 
 Packages come from apt-get, through sudo when you are not root.
@@ -23,6 +23,7 @@ EOF
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
   libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libasound2-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
+  sway wtype grim weston  # the Wayland cases: headless compositors, keys and screenshots
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
   lintian appstream desktop-file-utils dpkg-dev file fluidsynth
   clang libclang-rt-dev)  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
