@@ -93,10 +93,13 @@ std::intptr_t SendToDialog(std::uint32_t message, std::uintptr_t wParam, std::in
 void ReportDialog() {
   if (dialog.reported || !Reporting()) return;
   dialog.reported = true;
-  ReportWidget("dialog", dialog.fixed);
-  if (dialog.button != nullptr) ReportWidget("dialog-button", dialog.button);
-  if (dialog.picture != nullptr) ReportWidget("dialog-picture", dialog.picture);
-  if (dialog.icon != nullptr) ReportWidget("dialog-icon", dialog.icon);
+  // The first draw, before the frame reaches the screen: one question to the server for all.
+  GdkPoint origin{0, 0};
+  gdk_window_get_origin(gtk_widget_get_window(dialog.window), &origin.x, &origin.y);
+  ReportWidget("dialog", dialog.fixed, &origin);
+  if (dialog.button != nullptr) ReportWidget("dialog-button", dialog.button, &origin);
+  if (dialog.picture != nullptr) ReportWidget("dialog-picture", dialog.picture, &origin);
+  if (dialog.icon != nullptr) ReportWidget("dialog-icon", dialog.icon, &origin);
 }
 
 // The dialog font: 8 points, as the template asks, in a sans face this system has.

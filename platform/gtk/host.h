@@ -15,8 +15,9 @@ namespace gtkhost {
 // dialogs were asked to do.
 bool Reporting();
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Where a widget lies on screen.
-void ReportWidget(const char* what, GtkWidget* widget);
+// Where a widget lies on screen. `origin`, when given, is its toplevel's place on screen, which
+// costs a round trip to the display server to ask: asked once for several widgets.
+void ReportWidget(const char* what, GtkWidget* widget, const GdkPoint* origin = nullptr);
 
 // Nesting of modal loops (the message box), for the reports.
 extern int modalDepth;

@@ -241,12 +241,17 @@ void Report(const char* format, ...) {
   std::fflush(stderr);
 }
 
-void ReportWidget(const char* what, GtkWidget* widget) {
+void ReportWidget(const char* what, GtkWidget* widget, const GdkPoint* origin) {
   if (!reporting) return;
   GtkWidget* top = gtk_widget_get_toplevel(widget);
   if (top == nullptr || gtk_widget_get_window(top) == nullptr) return;
   int originX = 0, originY = 0, x = 0, y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  if (origin != nullptr) {
+    originX = origin->x;
+    originY = origin->y;
+  } else {
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  }
   gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
   const int scale = gtk_widget_get_scale_factor(widget);
   Report("%s %d %d %d %d", what, (originX + x) * scale, (originY + y) * scale,
