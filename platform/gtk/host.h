@@ -28,7 +28,8 @@ void CloseMenus();           // takes down a drop-down menu that is open
 // A picture or icon that LoadImageFile made; its handle is the record's address.
 struct ImageRecord {
   platform::ImageType type;
-  GdkPixbuf* pixbuf;  // what GTK shows: the icon, or the picture's pixels; held for the run
+  GdkPixbuf* pixbuf;  // what GTK shows: the icon, held for the run, or the picture's pixels,
+                      // let go with the dialog (then null)
   std::int32_t width, height;
 };
 const ImageRecord* ImageFromHandle(platform::Handle image);

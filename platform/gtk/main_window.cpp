@@ -1,6 +1,7 @@
 // The main window, its menu bar, the message loop and the game timer, on GTK 3.
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
+#include <malloc.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -445,6 +446,9 @@ void UpdateMainWindow(Handle) {
   while (!mainWindow.painted && g_get_monotonic_time() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
   }
+  // What the start took and let go of (the theme's parse, the dialog) goes back to the system
+  // once the board is on screen, rather than staying in the heap's free lists for the run.
+  malloc_trim(0);
 }
 
 bool MessageWaiting() { return gtkhost::quitPosted || g_main_context_pending(nullptr); }
