@@ -63,6 +63,32 @@ def game_ends(path):
     return ends
 
 
+# Every menu command a random play must reach: New Game, Pause, Music, the three speeds, Old
+# apple and Maze.
+COMMANDS = {101, 102, 201, 202, 203, 204, 205, 206}
+
+
+def commands(path):
+    """The menu commands the window received, by identifier."""
+    with open(path) as f:
+        return {int(line.split()[1]) for line in f if line.startswith("command ")}
+
+
+def check_recording(path):
+    """What a random play's recording must hold: its last line, two games ended or more and
+    every command; a problem to report, or None. Prints what it holds."""
+    ends = game_ends(path)
+    print("recorded %d games; ends %s" % (len(ends), sorted({e[2] for e in ends})))
+    if not session_ended(path):
+        return "the session file is cut short"
+    if len(ends) < 2:
+        return "only %d games ended" % len(ends)
+    missing = COMMANDS - commands(path)
+    if missing:
+        return "the play never reached the commands %s" % sorted(missing)
+    return None
+
+
 def session_ended(path):
     """Whether the file has its last line: the session was closed, not cut short."""
     with open(path) as f:

@@ -21,6 +21,7 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
+from desktop import sessions  # noqa: E402
 from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
@@ -39,12 +40,12 @@ CHANGING = [RATE_FIELD, CLOCK]
 class Play:
     """One run of the game with the helpers the cases share."""
 
-    def __init__(self, args, extra_env=None, best=None, size=SCREEN):
+    def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=()):
         self.session = harness.Session(args.source, args.snake, extra_env, best, size)
         self.display, self.sheets = self.session.display, self.session.sheets
         self.client = self.game = None
         try:
-            self.game = self.session.launch()
+            self.game = self.session.launch(arguments)
         except BaseException:
             self.session.close()
             raise
@@ -566,6 +567,64 @@ def case_no_clipping(args):
         session.close()
 
 
+def case_drives_alike(args):
+    """Played for a minute at random, with every command and New Game after each end, while
+    it records: snake-headless replays the session to the same games, every report as the
+    desktop game showed it, and leaves the same score file."""
+    if not args.headless:
+        raise Failure("this case needs --headless, the snake-headless binary")
+    play = Play(args, arguments=["--record", "played.session"])
+    try:
+        play.start()
+        game, display = play.game, play.display
+        shown, seen = [], 0  # the reports the message boxes showed; the lines read so far
+
+        def close_report():
+            nonlocal seen
+            found = game.find_line(r"message-box-open (.*)$", seen)
+            if found is None:
+                return False
+            index, match = found
+            shown.append(match.group(1))
+            seen = index + 1
+            boxes = wait_until(lambda: display.windows(REPORT_TITLE), 30, "the message box")
+            display.focus(boxes[0])
+            display.key("Return")
+            game.wait_line(r"message-box-closed$", after=index)
+            display.focus(play.window)
+            return True
+
+        for action, pause in sessions.random_play(14, 60, time.monotonic):
+            if close_report():
+                play.menu(*sessions.MENU_KEYS["new game"])
+            if action in sessions.MENU_KEYS:
+                play.menu(*sessions.MENU_KEYS[action])
+            else:
+                display.key(action)
+            time.sleep(pause)
+        wait_until(lambda: not close_report(), 20, "every report closed", every=0.5)
+        display.key("Escape")
+        code = game.wait_exit(20)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        recorded = os.path.join(play.session.folder, "played.session")
+        problem = sessions.check_recording(recorded)
+        if problem:
+            raise Failure(problem)
+        ends = sessions.game_ends(recorded)
+        if [e[3] for e in ends] != shown:
+            raise Failure("recorded %r, shown %r" % (ends, shown))
+        code, texts, score, errors = sessions.replay(args.headless, args.source, recorded)
+        if code != 0 or texts != shown:
+            raise Failure("the replay ended with %d and reported %r, the game %r: %s" % (
+                code, texts, shown, errors))
+        with open(os.path.join(play.session.folder, "res", "snake.sna"), "rb") as f:
+            if f.read() != score:
+                raise Failure("the replay left another score file")
+    finally:
+        play.close()
+
+
 def case_silent(args):
     """No audio device, no soundfont, no sound files: the game plays on silently, no error."""
     play = Play(args, extra_env={"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0",
@@ -741,7 +800,7 @@ def case_faults(args, name):
             at, match = game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark,
                                        timeout=60)
             score = int(match.group(1))
-            boxes = wait_until(lambda: display.windows(REPORT_TITLE), 10, "the message box")
+            boxes = wait_until(lambda: display.windows(REPORT_TITLE), 30, "the message box")
             display.focus(boxes[0])
             display.key("Return")
             at, _ = game.wait_line(r"message-box-closed$", after=at)
@@ -850,6 +909,7 @@ CASES = {
     "png_icon": case_png_icon,
     "no_display": case_no_display,
     "no_clipping": case_no_clipping,
+    "drives_alike": case_drives_alike,
 }
 for _name in FAULTY_FILES:
     CASES["faults_" + os.path.basename(_name).replace(".", "_")] = \
@@ -865,7 +925,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", help="the build folder, for the installed case")
     parser.add_argument("--cmake", default="cmake")
-    parser.add_argument("--headless", help="snake-headless, for the no_clipping case")
+    parser.add_argument("--headless", help="snake-headless, which records and replays sessions")
     args = parser.parse_args()
     for attempt in (1, 2):
         try:

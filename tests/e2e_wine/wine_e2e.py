@@ -821,9 +821,9 @@ def case_drives_alike(s):
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
     recorded = os.path.join(s.game, "played.session")
-    check(sessions.session_ended(recorded), "the session file is cut short")
+    problem = sessions.check_recording(recorded)
+    check(problem is None, problem)
     ends = sessions.game_ends(recorded)
-    check(len(ends) >= 2, "only %d games ended in a minute" % len(ends))
     check([e[3] for e in ends] == shown, "recorded %r, shown %r" % (ends, shown))
     code, texts, score, errors = sessions.replay(s.args.headless, s.args.source, recorded)
     check(code == 0, "the replay ended with %d: %s" % (code, errors))
