@@ -73,6 +73,7 @@ struct DialogRecord {
   GtkWidget* button = nullptr;
   GtkWidget* picture = nullptr;
   GtkWidget* icon = nullptr;
+  GtkCssProvider* style = nullptr;
 } dialog;
 
 constexpr std::size_t MaxControls = 16;
@@ -93,16 +94,20 @@ std::intptr_t SendToDialog(std::uint32_t message, std::uintptr_t wParam, std::in
 void ReportDialog() {
   if (dialog.reported || !Reporting()) return;
   dialog.reported = true;
-  ReportWidget("dialog", dialog.fixed);
-  if (dialog.button != nullptr) ReportWidget("dialog-button", dialog.button);
-  if (dialog.picture != nullptr) ReportWidget("dialog-picture", dialog.picture);
-  if (dialog.icon != nullptr) ReportWidget("dialog-icon", dialog.icon);
+  // The first draw, before the frame reaches the screen: one question to the server for all.
+  GdkPoint origin{0, 0};
+  gdk_window_get_origin(gtk_widget_get_window(dialog.window), &origin.x, &origin.y);
+  ReportWidget("dialog", dialog.fixed, &origin);
+  if (dialog.button != nullptr) ReportWidget("dialog-button", dialog.button, &origin);
+  if (dialog.picture != nullptr) ReportWidget("dialog-picture", dialog.picture, &origin);
+  if (dialog.icon != nullptr) ReportWidget("dialog-icon", dialog.icon, &origin);
 }
 
 // The dialog font: 8 points, as the template asks, in a sans face this system has.
 void StyleDialog(GtkWidget* window) {
   gtk_widget_set_name(window, "startup-dialog");
   GtkCssProvider* css = gtk_css_provider_new();
+  dialog.style = css;
   gtk_css_provider_load_from_data(
       css,
       "#startup-dialog, #startup-dialog * { font-family: \"MS Sans Serif\", sans-serif;"
@@ -112,7 +117,28 @@ void StyleDialog(GtkWidget* window) {
       -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
+}
+
+// The dialog comes once a run: when it has ended, its widgets, its style and its picture are
+// let go (about 0.3 MiB the game would otherwise hold to the end). The icon stays: the main
+// window shows it.
+void FreeDialog() {
+  if (dialog.window != nullptr) gtk_widget_destroy(dialog.window);
+  if (dialog.style != nullptr) {
+    gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(),
+                                                 GTK_STYLE_PROVIDER(dialog.style));
+    g_object_unref(dialog.style);
+  }
+  dialog.window = dialog.fixed = dialog.button = dialog.picture = dialog.icon = nullptr;
+  dialog.style = nullptr;
+  for (std::size_t i = 0; i < controlCount; ++i) controls[i] = ControlRecord{};
+  controlCount = 0;
+  for (std::size_t i = 0; i < imageCount; ++i) {
+    if (images[i].type == platform::ImageType::Bitmap && images[i].pixbuf != nullptr) {
+      g_object_unref(images[i].pixbuf);
+      images[i].pixbuf = nullptr;
+    }
+  }
 }
 
 void OnButtonClicked(GtkButton*, gpointer id) {
@@ -242,6 +268,7 @@ namespace platform {
 using gtkhost::dialog;
 
 void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
+  dialog = gtkhost::DialogRecord{};
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* asWindow = GTK_WINDOW(window);
   gtkhost::StyleDialog(window);
@@ -258,7 +285,6 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   gtk_widget_set_size_request(fixed, gtkhost::DialogUnitsToPixelsX(dialogTemplate.width),
                               gtkhost::DialogUnitsToPixelsY(dialogTemplate.height));
   gtk_container_add(GTK_CONTAINER(window), fixed);
-  dialog = gtkhost::DialogRecord{};
   dialog.window = window;
   dialog.fixed = fixed;
   dialog.proc = proc;
@@ -277,7 +303,10 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   g_signal_connect(window, "draw", G_CALLBACK(gtkhost::OnDialogDraw), nullptr);
 
   gtkhost::SendToDialog(platform::message::InitDialog, 0, 0);
-  if (dialog.ended) return;
+  if (dialog.ended) {
+    gtkhost::FreeDialog();
+    return;
+  }
   gtk_widget_show_all(window);
   gtk_window_present(asWindow);
   if (dialog.button != nullptr) gtk_widget_grab_focus(dialog.button);
@@ -286,6 +315,7 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   // Let the server take the dialog off the screen before the game window comes.
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   gtkhost::Report("dialog-ended %ld", static_cast<long>(dialog.result));
+  gtkhost::FreeDialog();
 }
 
 void EndDialog(Handle, std::intptr_t result) {

@@ -15,8 +15,9 @@ namespace gtkhost {
 // dialogs were asked to do.
 bool Reporting();
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Where a widget lies on screen.
-void ReportWidget(const char* what, GtkWidget* widget);
+// Where a widget lies on screen. `origin`, when given, is its toplevel's place on screen, which
+// costs a round trip to the display server to ask: asked once for several widgets.
+void ReportWidget(const char* what, GtkWidget* widget, const GdkPoint* origin = nullptr);
 
 // Nesting of modal loops (the message box), for the reports.
 extern int modalDepth;
@@ -31,7 +32,8 @@ bool OnWayland();
 // A picture or icon that LoadImageFile made; its handle is the record's address.
 struct ImageRecord {
   platform::ImageType type;
-  GdkPixbuf* pixbuf;  // what GTK shows: the icon, or the picture's pixels; held for the run
+  GdkPixbuf* pixbuf;  // what GTK shows: the icon, held for the run, or the picture's pixels,
+                      // let go with the dialog (then null)
   std::int32_t width, height;
 };
 const ImageRecord* ImageFromHandle(platform::Handle image);

@@ -1,6 +1,7 @@
 // The main window, its menu bar, the message loop and the game timer, on GTK 3.
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
+#include <malloc.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -285,12 +286,17 @@ void Report(const char* format, ...) {
   std::fflush(stderr);
 }
 
-void ReportWidget(const char* what, GtkWidget* widget) {
+void ReportWidget(const char* what, GtkWidget* widget, const GdkPoint* origin) {
   if (!reporting) return;
   GtkWidget* top = gtk_widget_get_toplevel(widget);
   if (top == nullptr || gtk_widget_get_window(top) == nullptr) return;
   int originX = 0, originY = 0, x = 0, y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  if (origin != nullptr) {
+    originX = origin->x;
+    originY = origin->y;
+  } else {
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  }
   gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y);
   const int scale = gtk_widget_get_scale_factor(widget);
   Report("%s %d %d %d %d", what, (originX + x) * scale, (originY + y) * scale,
@@ -493,6 +499,9 @@ void UpdateMainWindow(Handle) {
   while (!mainWindow.painted && g_get_monotonic_time() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
   }
+  // What the start took and let go of (the theme's parse, the dialog) goes back to the system
+  // once the board is on screen, rather than staying in the heap's free lists for the run.
+  malloc_trim(0);
 }
 
 bool MessageWaiting() { return gtkhost::quitPosted || g_main_context_pending(nullptr); }

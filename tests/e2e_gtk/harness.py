@@ -264,13 +264,16 @@ class Session:
         px, py, pw, _ = self.game.rectangle("dialog-picture", timeout=timeout,
                                             longest_poll=longest_poll)
         dial = self.sheets.dial
-        # At a display scale of 2 each picture pixel is a 2 x 2 block.
+        # At a display scale of 2 each picture pixel is a 2 x 2 block. At a scale of 1 the
+        # rows are the picture's own: widening them pixel by pixel took about 10 ms, which the
+        # benchmark counted as the game's start.
         scale = max(1, pw // (dial.width + 2))
         rows = []
         for y in range(dial.height):
             row = dial.rgb[3 * dial.width * y:3 * dial.width * (y + 1)]
-            wide = b"".join(row[i:i + 3] * scale for i in range(0, len(row), 3))
-            rows.extend([wide] * scale)
+            if scale > 1:
+                row = b"".join(row[i:i + 3] * scale for i in range(0, len(row), 3))
+            rows.extend([row] * scale)
         # A poll reads three whole rows of the picture, its top, middle and bottom, and the
         # whole picture once they match: each poll costs little, so the benchmark can time it.
         lines = [0, len(rows) // 2, len(rows) - 1]

@@ -292,6 +292,13 @@ def check_libraries(root, depends, recommends, build):
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
                             run(["readelf", "-dW", elf]))
         resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run(["ldd", elf]), re.M))
+        # ldd names a program's interpreter, the dynamic linker, without an arrow; the C++
+        # runtime linked into the game asks it where the unwinding tables lie, which makes it
+        # a library the program needs too.
+        interpreter = re.search(r"Requesting program interpreter: (/\S+)\]",
+                                run(["readelf", "-lW", elf]))
+        if interpreter:
+            resolved.setdefault(os.path.basename(interpreter.group(1)), interpreter.group(1))
         wanted += [(elf, soname, resolved.get(soname), True) for soname in needed
                    if soname not in packaged]
         with open(elf, "rb") as f:
