@@ -10,7 +10,7 @@ import shutil
 import struct
 import sys
 
-from desktop.screen import Picture, read_picture
+from desktop.screen import Picture, read_picture, wait_until
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
@@ -135,3 +135,20 @@ def set_best_score(folder, best):
     """A score file with that best score (its third slot), as the game writes it."""
     with open(os.path.join(folder, "res", "snake.sna"), "wb") as f:
         f.write(struct.pack("<III", 0, 0, best))
+
+
+class BoardView:
+    """The board and overlays read off a game's client area, for a suite's run of the game
+    that has `sheets` and a `grab_client()` giving the client area's picture."""
+
+    def cells(self):
+        return self.sheets.read_board(self.grab_client())
+
+    def wait_board(self, condition, what, timeout=20):
+        def check():
+            cells = self.cells()
+            return condition(cells) and cells
+        return wait_until(check, timeout, what)
+
+    def overlay_shown(self, name):
+        return self.sheets.overlay_shown(self.grab_client(), (0, 0), name)

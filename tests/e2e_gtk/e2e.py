@@ -26,7 +26,7 @@ from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E4
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD,
-    STRIP_HEIGHT, STRIP_Y, TILE, WINDOW, heads)
+    STRIP_HEIGHT, STRIP_Y, TILE, WINDOW, BoardView, heads)
 
 CAPTION = r"^ Duroz o\.04( .*)?$"
 REPORT_TITLE = r"^ Wemblor Snake$"
@@ -37,7 +37,7 @@ CLOCK = (MINUTES_FIELD[0], 0, SECONDS_FIELD[0] + SECONDS_FIELD[2] - MINUTES_FIEL
 CHANGING = [RATE_FIELD, CLOCK]
 
 
-class Play:
+class Play(BoardView):
     """One run of the game with the helpers the cases share."""
 
     def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=()):
@@ -63,18 +63,6 @@ class Play:
     def grab_client(self):
         x, y, w, h = self.client
         return self.display.grab(x, y, w, h)
-
-    def cells(self):
-        return self.sheets.read_board(self.grab_client())
-
-    def wait_board(self, condition, what, timeout=20):
-        def check():
-            cells = self.cells()
-            return condition(cells) and cells
-        return wait_until(check, timeout, what)
-
-    def overlay_shown(self, name):
-        return self.sheets.overlay_shown(self.grab_client(), (0, 0), name)
 
     def popup_picture(self, menu_key):
         """Opens a menu with its mnemonic and returns its picture once drawn; the menu is closed

@@ -32,7 +32,7 @@ import harness  # noqa: E402
 from desktop.screen import Failure, Picture, die_with_parent, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN, HEAD_RIGHT, MINUTES_FIELD,
-    RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, TILE, Sheets, copy_game_files, heads,
+    RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, TILE, BoardView, Sheets, copy_game_files, heads,
     set_best_score)
 
 SKIP = 77
@@ -319,7 +319,7 @@ class Run:
         return [line for _, line in self.game.lines if not harness.is_report(line)]
 
 
-class Play(Run):
+class Play(Run, BoardView):
     """A run on sway, with what the cases do there."""
 
     def __init__(self, args, best=None):
@@ -338,18 +338,6 @@ class Play(Run):
 
     def grab_client(self):
         return self.sway.grab(*self.client)
-
-    def cells(self):
-        return self.sheets.read_board(self.grab_client())
-
-    def wait_board(self, condition, what, timeout=20):
-        def check():
-            cells = self.cells()
-            return condition(cells) and cells
-        return wait_until(check, timeout, what)
-
-    def overlay_shown(self, name):
-        return self.sheets.overlay_shown(self.grab_client(), (0, 0), name)
 
     def menu(self, item_key):
         """A command of the Game menu through its mnemonics: Alt+G, then, once the drop-down

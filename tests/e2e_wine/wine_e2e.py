@@ -324,6 +324,16 @@ class Session:
     def new_game(self):
         self.keys("alt+g", "n")
 
+    def leave_the_board(self):
+        """Passes the dialog, starts a game and, once the snake moves, steers it up off the
+        board: the end-of-game message box follows."""
+        window = self.pass_dialog()
+        client = self.client_origin(window)
+        self.new_game()
+        self.wait_board("the game running", client,
+                        lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+        self.keys("Up")
+
     def game_over_score(self, reasons=("outside",)):
         """Waits for the end-of-game message box and returns the score it reports."""
         box = self.wait_window(DIALOG_CLASS, REPORT_TITLE, "the end-of-game message box")
@@ -531,12 +541,7 @@ def case_game_over(s):
     score file, missing before, then holds the new best in slot 2."""
     score_file = os.path.join(s.res, "snake.sna")
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
-    s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
-    s.keys("Up")
+    s.leave_the_board()
     box = s.wait_window(DIALOG_CLASS, REPORT_TITLE, "the end-of-game message box")
     texts = [c["text"] for c in box["children"] if c["class"].upper() == "STATIC" and c["text"]]
     check(len(texts) == 1, "texts in the box: %r" % texts)
@@ -865,12 +870,7 @@ def case_package(s):
           "README.txt has line ends other than CRLF")
     s.exe, s.game = os.path.join(folder, "snake.exe"), folder
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
-    s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
-    s.keys("Up")
+    s.leave_the_board()
     score = s.game_over_score()
     s.close_message_box()
     s.keys("alt+g", "x")
@@ -887,12 +887,7 @@ def case_score_flush(s):
     path = os.path.join(s.res, "snake.sna")
     s.start()
     calls = s.trace_file_calls(path)
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
-    s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
-    s.keys("Up")
+    s.leave_the_board()
     score = s.game_over_score()
     s.close_message_box()
     s.keys("Escape")
