@@ -368,6 +368,12 @@ struct Field {
 constexpr Field kFields[] = {{"score", 47, 82},     {"rate", 114, 134},
                              {"best", 217, 251},    {"minutes", 293, 306},
                              {"seconds", 328, 341}, {"blank patch", 470, 493}};
+// The framed boxes: minutes and seconds share the clock's one display.
+constexpr Field kFramedFields[] = {{"score", 47, 82},
+                                   {"rate", 114, 134},
+                                   {"best", 217, 251},
+                                   {"clock", 293, 341},
+                                   {"blank patch", 470, 493}};
 
 TEST_F(Sheets, FieldsAndBlankPatchArePlainInOneColour) {
   ASSERT_GE(sys.width, 518);
@@ -382,12 +388,7 @@ TEST_F(Sheets, FieldsAreFramed) {
   // The pixel just outside a field, left and right, is not the field's colour.
   ASSERT_GE(sys.width, 518);
   const Rgb f = sys.At(470, 4);
-  const Field framed[] = {{"score", 47, 82},
-                          {"rate", 114, 134},
-                          {"best", 217, 251},
-                          {"clock", 293, 341},
-                          {"blank patch", 470, 493}};
-  for (const Field& field : framed) {
+  for (const Field& field : kFramedFields) {
     int left = field.x0, right = field.x1;
     while (left > 2 && sys.At(left - 1, 12) == f) --left;
     while (right < 515 && sys.At(right + 1, 12) == f) ++right;
@@ -430,12 +431,7 @@ TEST_F(Sheets, EveryFieldIsFramedWhereTheWindowShowsIt) {
     }
     return false;
   };
-  const Field framed[] = {{"score", 47, 82},
-                          {"rate", 114, 134},
-                          {"best", 217, 251},
-                          {"clock", 293, 341},
-                          {"blank patch", 470, 493}};
-  for (const Field& field : framed) {
+  for (const Field& field : kFramedFields) {
     // The box: as far as the field's colour reaches from its rows 4-21, at its first column
     // and on row 12 (clear of the clock's colon).
     int left = field.x0, right = field.x1, top = 4, bottom = 21;

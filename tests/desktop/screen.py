@@ -17,6 +17,17 @@ class Failure(Exception):
     of the harness (the suites print its message without a traceback)."""
 
 
+def end_process(process):
+    """Ends a server the tests started: asked first, killed when it takes over 10 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def wait_until(condition, timeout, what, longest_poll=0.05, every=None):
     """Polls `condition` until it returns something true, and returns that value.
 
@@ -163,13 +174,7 @@ class Display:
         if self.connection:
             self.x11.XCloseDisplay(self.connection)
             self.connection = None
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        end_process(self.server)
 
     def grab(self, x, y, width, height):
         """The screen's pixels in that rectangle."""

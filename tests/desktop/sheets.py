@@ -152,3 +152,9 @@ class BoardView:
 
     def overlay_shown(self, name):
         return self.sheets.overlay_shown(self.grab_client(), (0, 0), name)
+
+    def wait_start_head(self, what, timeout):
+        """Waits for the head facing right in the top-left cell, where a board starts."""
+        head = self.sheets.tile(HEAD_RIGHT)
+        wait_until(lambda: self.grab_client().crop(0, 0, TILE, TILE).differences(head) == 0,
+                   timeout, what)

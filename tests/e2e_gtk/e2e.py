@@ -85,6 +85,14 @@ class Play(BoardView):
         wait_until(lambda: self.display.top_windows() == before, 10, "the menu to close")
         return picture
 
+    def new_game(self):
+        """Game > New Game, done once the game reports the Pause mark taken off; returns the
+        number of the game's lines before the command."""
+        mark = len(self.game.lines)
+        self.menu("g", "n")
+        self.game.wait_line(r"check 102 0$", after=mark)
+        return mark
+
     def menu(self, menu_key, item_key):
         """A command through the menu's mnemonics: Alt and the menu's letter, then the item's."""
         self.display.key("Alt_L", menu_key)
@@ -258,9 +266,7 @@ def case_play(args):
     try:
         play.start()
         game = play.game
-        mark = len(game.lines)
-        play.menu("g", "n")
-        game.wait_line(r"check 102 0$", after=mark)  # New Game takes the Pause mark off
+        play.new_game()  # New Game takes the Pause mark off
         # The snake sets off to the right along the top row.
         play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
                                       for (x, y), code in heads(c)),
@@ -306,9 +312,7 @@ def case_menu_loop(args):
             return display.grab(cx + SECONDS_FIELD[0], cy + DIGIT_ROW, SECONDS_FIELD[2],
                                 DIGIT_HEIGHT).rgb
 
-        mark = len(game.lines)
-        play.menu("g", "n")
-        game.wait_line(r"check 102 0$", after=mark)
+        play.new_game()
         display.key("Down")
         # Below the drop-down menu's reach before it opens.
         play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 6
@@ -340,9 +344,7 @@ def case_menu_checks(args):
         play.start()
         game = play.game
         fresh = play.popup_picture("g")  # the game halted, as it starts
-        mark = len(game.lines)
-        play.menu("g", "n")
-        game.wait_line(r"check 102 0$", after=mark)
+        play.new_game()
         mark = len(game.lines)
         play.menu("g", "p")  # pauses the game under way: the game checks Pause
         game.wait_line(r"check 102 1$", after=mark)
@@ -366,9 +368,7 @@ def case_menu_hold(args):
     try:
         play.start()
         game, display = play.game, play.display
-        mark = len(game.lines)
-        play.menu("g", "n")
-        game.wait_line(r"check 102 0$", after=mark)
+        play.new_game()
         mark = len(game.lines)
         play.menu("g", "p")  # paused: the board stands still and the game timer ticks on
         game.wait_line(r"check 102 1$", after=mark)
@@ -408,9 +408,7 @@ def case_game_over(args, under_menu):
     try:
         play.start()
         game, display = play.game, play.display
-        mark = len(game.lines)
-        play.menu("g", "n")
-        game.wait_line(r"check 102 0$", after=mark)
+        mark = play.new_game()
         popup = None
         if under_menu:
             # Near the right edge of the top row, clear of the Game menu, which then opens.
@@ -779,9 +777,7 @@ def case_faults(args, name):
             make(path)
             play.start(picture=name != "res/dial.bmp")
             game, display = play.game, play.display
-            mark = len(game.lines)
-            play.menu("g", "n")
-            game.wait_line(r"check 102 0$", after=mark)
+            mark = play.new_game()
             if name == "sound/pop.wav":
                 eat_an_apple(play)
             display.key("Up")  # to the top edge and out, or into itself
@@ -861,9 +857,7 @@ def case_installed(args):
                     extra_env={"XDG_DATA_HOME": data, "HOME": root})
         try:
             play.start()
-            head = play.sheets.tile(HEAD_RIGHT)
-            wait_until(lambda: play.grab_client().crop(0, 0, TILE, TILE).differences(head) == 0,
-                       10, "the installed pictures on screen")
+            play.wait_start_head("the installed pictures on screen", 10)
             play.display.key("Escape")
             code = play.game.wait_exit(20)
         finally:

@@ -29,7 +29,8 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
-from desktop.screen import Failure, Picture, die_with_parent, read_picture, wait_until  # noqa: E402
+from desktop.screen import (  # noqa: E402
+    Failure, Picture, die_with_parent, end_process, read_picture, wait_until)
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN, HEAD_RIGHT, MINUTES_FIELD,
     RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, TILE, BoardView, Sheets, copy_game_files, heads,
@@ -142,13 +143,8 @@ class Compositor:
         return env
 
     def close(self):
-        if self.server is not None and self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        if self.server is not None:
+            end_process(self.server)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -479,9 +475,7 @@ def case_escape(args):
     play = Play(args)
     try:
         play.pass_dialog()
-        head = play.sheets.tile(HEAD_RIGHT)
-        wait_until(lambda: play.grab_client().crop(0, 0, TILE, TILE).differences(head) == 0, 20,
-                   "the head at the top-left cell")
+        play.wait_start_head("the head at the top-left cell", 20)
         play.sway.key("-k", "Escape")
         code = play.game.wait_exit(20)
         if code != 0:

@@ -28,7 +28,6 @@ TESTS = os.path.dirname(HERE)
 sys.path[:0] = [os.path.join(TESTS, "e2e_gtk"), TESTS]
 import e2e  # noqa: E402  the GTK suite's player
 from desktop.screen import Failure, wait_until  # noqa: E402
-from desktop.sheets import HEAD_RIGHT, TILE  # noqa: E402
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Each size is one of the icon file's images enlarged by a whole factor and centred: the
@@ -359,9 +358,7 @@ def play_installed(args, root, scratch):
     try:
         wait_until(lambda: play.display.windows(e2e.CAPTION), 20, "the start-up dialog")
         play.start()
-        head = play.sheets.tile(HEAD_RIGHT)
-        wait_until(lambda: play.grab_client().crop(0, 0, TILE, TILE).differences(head) == 0,
-                   10, "the installed pictures on screen")
+        play.wait_start_head("the installed pictures on screen", 10)
         # The thank-you is the game's first sound: the installed audio module opens with it.
         play.display.key("Escape")
         code = play.game.wait_exit(20)
