@@ -134,7 +134,8 @@ bool LoadBmpFile(const char* gameName, std::vector<std::uint32_t>& pixels, std::
   constexpr std::size_t MaxFileSize = 4u * MaxPictureSide * MaxPictureSide + Chunk;
   pixels.clear();
   width = height = 0;
-  const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
+  const platform::Handle file =
+      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
   if (file == 0) return false;
   std::vector<std::uint8_t> bytes;
   for (;;) {

@@ -172,7 +172,8 @@ GtkWidget* MakeTemplateControl(const platform::DialogControl& control) {
 // A game file's bytes through the game's own checked open, so that only a regular file is read.
 std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
   std::vector<std::uint8_t> bytes;
-  const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
+  const platform::Handle file =
+      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
   if (file == 0) return bytes;
   std::uint8_t chunk[16384];
   for (std::uint32_t got; (got = platform::ReadFile(file, chunk, sizeof chunk)) > 0;) {
@@ -427,13 +428,15 @@ std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, 
   struct Closer {
     GtkDialog* box;
     guint source;
-  } closer{GTK_DIALOG(box), 0};
+    bool closedItself;
+  } closer{GTK_DIALOG(box), 0, false};
   if (closeAfter != 0) {
     closer.source = g_timeout_add(
         closeAfter,
         [](gpointer data) {
           auto* self = static_cast<Closer*>(data);
           self->source = 0;
+          self->closedItself = true;
           gtk_dialog_response(self->box, GTK_RESPONSE_OK);
           return G_SOURCE_REMOVE;
         },
@@ -447,7 +450,9 @@ std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, 
   gtk_widget_hide(box);
   gtk_widget_destroy(box);
   gtkhost::Report("message-box-closed");
-  return static_cast<std::uint32_t>(open);
+  // Closed by its own time, it was open just that long: the game tells that from the player
+  // closing it first.
+  return closer.closedItself ? closeAfter : static_cast<std::uint32_t>(open);
 }
 
 }  // namespace platform

@@ -332,6 +332,10 @@ gpointer LoadFontConfiguration(gpointer) {
 }  // namespace
 
 void StartHost(int& argc, char**& argv) {
+  // Before any thread and any library reads it. A HOME that is no folder of the player's own
+  // (empty, relative, the root) is said once and then left out, so that the libraries fall back
+  // to the system's home folder: fontconfig made its cache in the working directory there.
+  FindFolders();
   g_thread_unref(g_thread_new("fonts", LoadFontConfiguration, nullptr));
   const char* report = std::getenv("SNAKE_REPORT");
   reporting = report != nullptr && report[0] == '1';

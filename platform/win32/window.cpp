@@ -237,8 +237,9 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
 // A file that is not on the disk is a picture that is missing: the system's loader would
 // wait on a named pipe.
 Handle LoadImageFile(Handle instance, const char* gameName, ImageType type) {
-  if (!win32host::IsDiskFile(gameName)) return 0;
-  return ToHandle(LoadImageA(Native<HINSTANCE>(instance), gameName,
+  char path[2 * MAX_PATH];
+  if (!win32host::GamePath(gameName, path, sizeof path) || !win32host::IsDiskFile(path)) return 0;
+  return ToHandle(LoadImageA(Native<HINSTANCE>(instance), path,
                              type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, 0, 0,
                              LR_LOADFROMFILE));
 }

@@ -40,8 +40,10 @@ CHANGING = [RATE_FIELD, CLOCK]
 class Play(BoardView):
     """One run of the game with the helpers the cases share."""
 
-    def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=()):
-        self.session = harness.Session(args.source, args.snake, extra_env, best, size)
+    def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=(), beside=True,
+                 cwd=None):
+        self.session = harness.Session(args.source, args.snake, extra_env, best, size, beside,
+                                       cwd)
         self.display, self.sheets = self.session.display, self.session.sheets
         self.client = self.game = None
         try:
@@ -553,10 +555,43 @@ def case_no_clipping(args):
         session.close()
 
 
+def case_replay_escape(args):
+    """A replay leaves the player's score file as it was, and Escape on its message box ends
+    the replay there, long before the box's recorded minute: the window closes, exit code 0."""
+    if not args.headless:
+        raise Failure("this case needs --headless, the snake-headless binary")
+    play = None
+    folder = harness.game_folder()
+    try:
+        harness.copy_game_files(args.source, folder)
+        recording = sessions.record_script(args.headless, sessions.LONG_BOX_SCRIPT, folder,
+                                           "long_box")
+        play = Play(args, best=163, arguments=["--replay", recording])
+        player = os.path.join(play.session.folder, "res", "snake.sna")
+        before = open(player, "rb").read()
+        game, display = play.game, play.display
+        game.wait_line(r"message-box-open ", timeout=30)
+        boxes = wait_until(lambda: display.windows(REPORT_TITLE), 30, "the message box")
+        opened = time.monotonic()
+        display.focus(boxes[0])
+        display.key("Escape")
+        code = game.wait_exit(20)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        if time.monotonic() - opened > 15:
+            raise Failure("the replay went on after Escape on its message box")
+        if open(player, "rb").read() != before:
+            raise Failure("the replay changed the player's score file")
+    finally:
+        if play:
+            play.close()
+        harness.remove_game_folder(folder)
+
+
 def case_drives_alike(args):
     """Played for a minute at random, with every command and New Game after each end, while
     it records: snake-headless replays the session to the same games, every report as the
-    desktop game showed it, and leaves the same score file."""
+    desktop game showed it, with the recorded best scores and no score file of its own."""
     if not args.headless:
         raise Failure("this case needs --headless, the snake-headless binary")
     play = Play(args, arguments=["--record", "played.session"])
@@ -604,9 +639,8 @@ def case_drives_alike(args):
         if code != 0 or texts != shown:
             raise Failure("the replay ended with %d and reported %r, the game %r: %s" % (
                 code, texts, shown, errors))
-        with open(os.path.join(play.session.folder, "res", "snake.sna"), "rb") as f:
-            if f.read() != score:
-                raise Failure("the replay left another score file")
+        if score is not None:
+            raise Failure("the replay made a score file: it plays the recorded best scores")
     finally:
         play.close()
 
@@ -648,10 +682,11 @@ def case_no_display(args):
     """Without a display the game says in one line what is missing and ends at once with a
     non-zero exit code: with neither DISPLAY nor WAYLAND_DISPLAY set, and with a display that
     no server answers."""
-    folder = tempfile.mkdtemp(prefix="snake-e2e-")
+    folder = harness.game_folder()
     try:
         harness.copy_game_files(args.source, folder)
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        base["XDG_DATA_HOME"] = os.path.dirname(folder)
         for extra in ({}, {"DISPLAY": ":9999"}, {"GDK_BACKEND": "x11"}):
             try:
                 done = subprocess.run([args.snake], cwd=folder, env=dict(base, **extra),
@@ -666,7 +701,7 @@ def case_no_display(args):
                     "set DISPLAY or WAYLAND_DISPLAY" not in lines[0]:
                 raise Failure("with %r the game said:\n%s" % (extra, done.stderr))
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        harness.remove_game_folder(folder)
 
 
 # ---- files the game opens, in every faulty state ------------------------------------------
@@ -835,9 +870,14 @@ def case_close(args, how):
 
 
 def case_installed(args):
-    """`cmake --install` gives a desktop entry, its icon, and a game that runs from the menu."""
+    """`cmake --install` gives a desktop entry, its icon, and a game that runs from the menu:
+    started from another folder, it shows the installed pictures, keeps the best score in the
+    player's data folder (and nothing else there), and records and replays a session named
+    relative to where it was started."""
     root = tempfile.mkdtemp(prefix="snake-install-")
     prefix, data = os.path.join(root, "prefix"), os.path.join(root, "data")
+    started = os.path.join(root, "started")
+    os.mkdir(started)
     try:
         subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix], check=True,
                        capture_output=True)
@@ -852,24 +892,51 @@ def case_installed(args):
         if (icon.width, icon.height) != (48, 48):
             raise Failure("menu icon %dx%d" % (icon.width, icon.height))
 
-        launcher = os.path.join(prefix, "bin", "snake")
-        play = Play(argparse.Namespace(source=args.source, snake=launcher),
-                    extra_env={"XDG_DATA_HOME": data, "HOME": root})
+        program = os.path.join(prefix, "bin", "snake")
+        if os.readlink(program) != "../libexec/snake/snake":
+            raise Failure("bin/snake is not the link to the installed program")
+        installed = argparse.Namespace(source=args.source, snake=program)
+        env = {"XDG_DATA_HOME": data, "HOME": root}
+        play = Play(installed, extra_env=env, beside=False, cwd=started,
+                    arguments=["--record", "mine.session"])
         try:
             play.start()
             play.wait_start_head("the installed pictures on screen", 10)
+            mark = play.new_game()
+            play.display.key("Up")  # out at the top: a game over
+            at, _ = play.game.wait_line(r"message-box-open ", after=mark, timeout=60)
+            boxes = wait_until(lambda: play.display.windows(REPORT_TITLE), 30, "the message box")
+            play.display.focus(boxes[0])
+            play.display.key("Return")
+            play.game.wait_line(r"message-box-closed$", after=at)
+            play.display.focus(play.window)
             play.display.key("Escape")
             code = play.game.wait_exit(20)
+            said = [line for _, line in play.game.lines if not harness.is_report(line)]
+        finally:
+            play.close()
+        if code != 0 or said:
+            raise Failure("exit code %d, and the game said %r" % (code, said))
+        home = os.path.join(data, "snake")
+        kept = sorted(os.path.relpath(os.path.join(d, f), home)
+                      for d, _, files in os.walk(home) for f in files)
+        if kept != ["res/snake.sna"]:
+            raise Failure("the player's folder holds %r, not only the score file" % kept)
+        if os.listdir(started) != ["mine.session"]:
+            raise Failure("the folder the game started in holds %r" % os.listdir(started))
+        score = open(os.path.join(home, "res", "snake.sna"), "rb").read()
+
+        play = Play(installed, extra_env=env, beside=False, cwd=started,
+                    arguments=["--replay", "mine.session"])
+        try:
+            play.game.wait_line(r"message-box-open ", timeout=60)
+            code = play.game.wait_exit(60)  # the recording's own end ends the replay
         finally:
             play.close()
         if code != 0:
-            raise Failure("exit code %d" % code)
-        home = os.path.join(data, "snake")
-        if not os.path.isfile(os.path.join(home, "res", "snake.sna")):
-            raise Failure("no score file in the player's folder")
-        linked = os.path.realpath(os.path.join(home, "res", "sys.bmp"))
-        if not linked.startswith(os.path.realpath(prefix)):
-            raise Failure("res/sys.bmp is not the installed picture: %s" % linked)
+            raise Failure("the replay ended with exit code %d:\n%s" % (code, play.game.log()))
+        if open(os.path.join(home, "res", "snake.sna"), "rb").read() != score:
+            raise Failure("the replay changed the player's score file")
     finally:
         subprocess.run(["chmod", "-R", "u+w", root])
         shutil.rmtree(root, ignore_errors=True)
@@ -886,6 +953,7 @@ CASES = {
     "menu_hold": case_menu_hold,
     "music": case_music,
     "installed": case_installed,
+    "replay_escape": case_replay_escape,
     "hidpi": case_hidpi,
     "silent": case_silent,
     "png_icon": case_png_icon,

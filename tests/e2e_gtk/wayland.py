@@ -288,7 +288,7 @@ class Run:
     """The game in a folder of its own on a compositor of its own."""
 
     def __init__(self, args, compositor, best=None):
-        self.folder = tempfile.mkdtemp(prefix="snake-wl-")
+        self.folder = harness.game_folder("snake-wl-")
         self.compositor = self.game = None
         try:
             copy_game_files(args.source, self.folder)
@@ -308,7 +308,7 @@ class Run:
             self.game.stop()
         if self.compositor:
             self.compositor.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        harness.remove_game_folder(self.folder)
 
     def said(self):
         """What the game wrote on standard error besides its reports."""

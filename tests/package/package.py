@@ -200,8 +200,13 @@ def check_fields_and_files(deb, app_id):
         raise Failure("the package does not recommend %s: %r" % (SOUNDFONT,
                                                                  field(deb, "Recommends")))
     listing = run(["dpkg-deb", "--contents", deb])
-    files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
-             if not line.startswith("d")}
+    # A link is listed as "PATH -> TARGET".
+    entries = {line.split(" -> ")[0].split()[-1].lstrip("."): line.partition(" -> ")[2]
+               for line in listing.splitlines() if not line.startswith("d")}
+    files = set(entries)
+    if entries.get("/usr/games/snake") != "../libexec/snake/snake":
+        raise Failure("/usr/games/snake is not the link to the game: %r"
+                      % entries.get("/usr/games/snake"))
     wanted = ["/usr/games/snake", "/usr/libexec/snake/snake",
               "/usr/share/applications/snake.desktop",
               "/usr/share/metainfo/%s.metainfo.xml" % app_id,
@@ -354,7 +359,8 @@ def play_installed(args, root, scratch):
     play = e2e.Play(argparse.Namespace(source=args.source,
                                        snake=os.path.join(root, "usr", "games", "snake")),
                     extra_env={"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
-                               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound})
+                               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound},
+                    beside=False, cwd=home)
     try:
         wait_until(lambda: play.display.windows(e2e.CAPTION), 20, "the start-up dialog")
         play.start()
