@@ -6,7 +6,6 @@
 #include <alsa/error.h>
 #endif
 
-#include <cstring>
 
 #include "platform/gtk/audio.h"
 
@@ -47,9 +46,13 @@ bool Open(char* driver, std::size_t size) {
       break;
     }
   }
+  // Copied by hand: the one C string function the module would call could not be fortified.
   const char* name = SDL_GetCurrentAudioDriver();
-  std::strncpy(driver, name != nullptr ? name : "", size - 1);
-  driver[size - 1] = '\0';
+  std::size_t length = 0;
+  for (; name != nullptr && name[length] != '\0' && length + 1 < size; ++length) {
+    driver[length] = name[length];
+  }
+  driver[length] = '\0';
   return true;
 }
 

@@ -681,7 +681,7 @@ def case_silent(args):
 def case_no_display(args):
     """Without a display the game says in one line what is missing and ends at once with a
     non-zero exit code: with neither DISPLAY nor WAYLAND_DISPLAY set, and with a display that
-    no server answers."""
+    no server answers. --help needs none."""
     folder = harness.game_folder()
     try:
         harness.copy_game_files(args.source, folder)
@@ -700,6 +700,17 @@ def case_no_display(args):
             if len(lines) != 1 or not lines[0].startswith("snake: no display: ") or \
                     "set DISPLAY or WAYLAND_DISPLAY" not in lines[0]:
                 raise Failure("with %r the game said:\n%s" % (extra, done.stderr))
+        # Help needs no display; help that cannot be written is said so, exit code 1.
+        done = subprocess.run([args.snake, "--help"], cwd=folder, env=base, capture_output=True,
+                              text=True, timeout=20)
+        if done.returncode != 0 or not done.stdout.startswith("usage: snake") or done.stderr:
+            raise Failure("--help without a display: %d %r %r" % (done.returncode, done.stdout,
+                                                                 done.stderr))
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([args.snake, "--help"], cwd=folder, env=base, stdout=full,
+                                  stderr=subprocess.PIPE, text=True, timeout=20)
+        if done.returncode != 1 or len(done.stderr.splitlines()) != 1:
+            raise Failure("--help into a full disk: %d %r" % (done.returncode, done.stderr))
     finally:
         harness.remove_game_folder(folder)
 

@@ -923,13 +923,14 @@ def unpack_package(s):
 
 def case_package(s):
     """The zip for Windows players, unpacked into an empty folder, holds Snake\\ with
-    snake.exe, README.txt (Windows line ends) and the game's pictures and sounds as the tree
-    has them, and no score file; the game plays from there: the dialog, a game to its message
-    box, the best score kept beside it, and Exit with exit code 0."""
+    snake.exe (stripped), README.txt and LICENSE.txt (Windows line ends, the licence naming
+    the parts linked in) and the game's pictures and sounds as the tree has them, and no score
+    file; the game plays from there: the dialog, a game to its message box, the best score
+    kept beside it, and Exit with exit code 0."""
     check(os.path.isfile(s.args.package), "%s has not been built (the windows_zip target)"
           % s.args.package)
     names = unpack_package(s)
-    expected = sorted(["Snake/snake.exe", "Snake/README.txt"] +
+    expected = sorted(["Snake/snake.exe", "Snake/README.txt", "Snake/LICENSE.txt"] +
                       ["Snake/" + name for name in PICTURES + SOUNDS])
     check(names == expected, "the package holds %r" % names)
     folder = os.path.join(s.game, "Snake")
@@ -937,10 +938,20 @@ def case_package(s):
         with open(os.path.join(folder, name), "rb") as a, \
                 open(os.path.join(s.args.source, name), "rb") as b:
             check(a.read() == b.read(), "%s differs from the tree's" % name)
-    with open(os.path.join(folder, "README.txt"), "rb") as f:
-        readme = f.read()
-    check(readme and readme.count(b"\n") == readme.count(b"\r\n"),
-          "README.txt has line ends other than CRLF")
+    for text in ("README.txt", "LICENSE.txt"):
+        with open(os.path.join(folder, text), "rb") as f:
+            lines = f.read()
+        check(lines and lines.count(b"\n") == lines.count(b"\r\n"),
+              "%s has line ends other than CRLF" % text)
+    with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
+        licence = f.read().decode()
+    for part in ("MIT License", "stb_image", "MinGW-w64", "GCC Runtime Library Exception"):
+        check(part in licence, "LICENSE.txt does not name %s" % part)
+    with open(os.path.join(folder, "snake.exe"), "rb") as f:
+        exe = f.read()
+    # The COFF header's symbol count, after the PE signature: none once stripped.
+    header = struct.unpack_from("<I", exe, 0x3C)[0] + 4
+    check(struct.unpack_from("<I", exe, header + 12)[0] == 0, "snake.exe is not stripped")
     s.exe, s.game = os.path.join(folder, "snake.exe"), folder
     s.start()
     s.leave_the_board()

@@ -105,11 +105,21 @@ def case_metadata(args):
         os.path.join(args.source, "platform", "gtk", "snake.desktop"), metainfo)
     # The package's version is the newest release; the changelog must start with it.
     release = component.find("releases/release").get("version")
-    with open(os.path.join(args.source, "platform", "gtk", "deb", "changelog")) as f:
+    with open(os.path.join(args.source, "platform", "gtk", "deb", "changelog.in")) as f:
         top = re.match(r"snake \(([^)]+)\)", f.readline())
     if not top or top.group(1) != release:
         raise Failure("the changelog starts with %s, the metainfo's newest release is %s"
                       % (top and top.group(1), release))
+    if component.findtext("project_license") != "MIT":
+        raise Failure("the metainfo's project licence is %r" % component.findtext("project_license"))
+    # The manual page has every option the program's own usage text names.
+    with open(os.path.join(args.source, "apps", "snake", "options.h")) as f:
+        options = set(re.findall(r"(--?[a-z]+)\b", f.read().split("Usage")[1].split(";")[0]))
+    with open(os.path.join(args.source, "platform", "gtk", "snake.6")) as f:
+        page = f.read().replace("\\-", "-")
+    missing = sorted(option for option in options if option not in page)
+    if not options or missing:
+        raise Failure("the manual page lacks the options %s of %s" % (missing, sorted(options)))
 
 
 # ---- the icons ------------------------------------------------------------------------------
@@ -226,12 +236,18 @@ def check_fields_and_files(deb, app_id):
 
 
 def lint(deb):
-    """lintian's errors and warnings fail the case; its notes are shown."""
+    """lintian's errors and warnings fail the case, and so does any note on the hardening
+    Debian builds with (fortified functions, relocations bound at start); its other notes are
+    shown."""
     done = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", deb],
                           capture_output=True, text=True)
-    print("lintian:\n" + (done.stdout + done.stderr).strip())
+    said = (done.stdout + done.stderr).strip()
+    print("lintian:\n" + said)
     if done.returncode != 0:
         raise Failure("lintian found errors or warnings")
+    hardening = re.findall(r"^\w: snake: (hardening-\S+ .*)$", said, re.M)
+    if hardening:
+        raise Failure("the package is not built as Debian hardens its own: %s" % hardening)
 
 
 def scratch_root(folder):
