@@ -846,6 +846,13 @@ def case_faults(args, name):
                 if len(slots) < 3 or slots[2] != score:
                     raise Failure("score file slots %r after a game with score %d"
                                   % (slots, score))
+            # A game file that is not there is named once, with where the game looked.
+            said = [line for _, line in game.lines if not harness.is_report(line)]
+            if fault == "missing" and name != "res/snake.sna":
+                wanted = ["snake: cannot find the game's file %s: looked in %s"
+                          % (name, play.session.folder)]
+                if said != wanted:
+                    raise Failure("the game said %r, not %r" % (said, wanted))
             print("%s %s: the game played on and ended cleanly" % (name, fault))
         except Failure as failure:
             raise Failure("%s %s: %s" % (name, fault, failure))
@@ -858,6 +865,37 @@ CLOSINGS = {
     "exit": lambda play: play.menu("g", "x"),
     "close_box": lambda play: play.display.ask_to_close(play.window),
 }
+
+
+def case_elsewhere(args):
+    """The game built in the tree, started from another folder: its dialog shows its picture,
+    its board its tiles (found beside the program), and the best score goes to the player's
+    folder, nothing to the folder it was started in."""
+    started = tempfile.mkdtemp(prefix="snake-started-")
+    play = Play(args, beside=False, cwd=started)
+    try:
+        play.start()
+        play.wait_start_head("the tiles on the board", 10)
+        mark = play.new_game()
+        play.display.key("Up")
+        at, match = play.game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark,
+                                        timeout=60)
+        boxes = wait_until(lambda: play.display.windows(REPORT_TITLE), 30, "the message box")
+        play.display.focus(boxes[0])
+        play.display.key("Return")
+        play.game.wait_line(r"message-box-closed$", after=at)
+        play.display.focus(play.window)
+        play.display.key("Escape")
+        if play.game.wait_exit(20) != 0:
+            raise Failure("exit code %d" % play.game.process.returncode)
+        slots = harness.score_slots(play.session.folder)
+        if len(slots) < 3 or slots[2] != int(match.group(1)):
+            raise Failure("score file slots %r in the player's folder" % slots)
+        if os.listdir(started):
+            raise Failure("the folder it was started in holds %r" % os.listdir(started))
+    finally:
+        play.close()
+        shutil.rmtree(started, ignore_errors=True)
 
 
 def case_close(args, how):
@@ -965,6 +1003,7 @@ CASES = {
     "music": case_music,
     "installed": case_installed,
     "replay_escape": case_replay_escape,
+    "elsewhere": case_elsewhere,
     "hidpi": case_hidpi,
     "silent": case_silent,
     "png_icon": case_png_icon,

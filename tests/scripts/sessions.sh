@@ -46,6 +46,11 @@ for script in "$REPLAYS"/*.txt; do
     fail "$name: the replay's trace differs: $(diff <(events recorded.jsonl) <(events replayed.jsonl) | head -5)"
   cmp -s player.sna res/snake.sna || fail "$name: the replay changed the player's score file"
 done
+# A name from the command line is the player's own, a backslash and all.
+"$HEADLESS" --record 'odd\name.session' "$REPLAYS/demo.txt" >/dev/null 2>err.txt ||
+  fail "a backslash in a session's name: $(cat err.txt)"
+[ -f 'odd\name.session' ] && [ ! -e odd ] || fail "the session's name was changed: $(ls)"
+"$HEADLESS" --replay 'odd\name.session' >/dev/null 2>err.txt || fail "its replay: $(cat err.txt)"
 # Where the player has no score file, a replay makes none.
 rm -f res/snake.sna
 "$HEADLESS" --replay speeds.session >/dev/null 2>err.txt || fail "speeds: $(cat err.txt)"
