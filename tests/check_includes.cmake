@@ -1,10 +1,11 @@
 # Fails when an include breaks the layers. Run with -DSOURCE_DIR.
 # - The core's layers, bottom to top: game, draw, records, window, frame. A file includes
 #   headers of its own layer and those below it; game/ includes nothing else of the project,
-#   the others also the contract, platform/platform.h.
+#   the others also the contract, platform/platform.h, and the classic desktop's shared rules,
+#   platform/classic/.
 # - The core includes no platform, toolkit or audio header.
-# - A host (platform/*) includes the contract, platform/posix/ and its own folder, never a
-#   header of the game.
+# - A host (platform/*) includes the contract, platform/classic/, platform/posix/ and its own
+#   folder, never a header of the game; platform/classic/ includes only the contract.
 set(layers game draw records window frame)
 set(bad "")
 
@@ -40,7 +41,8 @@ foreach(layer IN LISTS layers)
       if(folder STREQUAL layer)
         continue()
       endif()
-      if(header STREQUAL "platform/platform.h" AND NOT layer STREQUAL "game")
+      if((header STREQUAL "platform/platform.h" OR header MATCHES "^platform/classic/")
+         AND NOT layer STREQUAL "game")
         continue()
       endif()
       list(FIND below ${folder} lower)
@@ -62,9 +64,13 @@ foreach(host IN LISTS hosts)
   foreach(f IN LISTS files)
     project_includes(${f} included)
     foreach(header IN LISTS included)
+      set(shared "classic|posix|${name}")
+      if(name STREQUAL "classic")
+        set(shared "classic")
+      endif()
       if(header MATCHES "^(game|draw|records|window|frame|apps|tests)/"
          OR (header MATCHES "^platform/" AND NOT header STREQUAL "platform/platform.h"
-             AND NOT header MATCHES "^platform/(posix|${name})/"))
+             AND NOT header MATCHES "^platform/(${shared})/"))
         list(APPEND bad "${f}: a host may not include ${header}")
       endif()
     endforeach()

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/classic/picture.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
 
@@ -184,14 +185,32 @@ std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
   return bytes;
 }
 
-// Bytes of a picture format GDK knows, decoded by GDK; null when they are not such a picture.
-// The caller holds the reference it gives.
-GdkPixbuf* Decode(const char* format, const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
+// Pixels the game's checked decoder made (0x00RRGGBB, or 0xAARRGGBB with alpha), for GTK;
+// the caller holds the reference it gives.
+GdkPixbuf* FromPixels(const std::vector<std::uint32_t>& pixels, std::int32_t width,
+                      std::int32_t height, bool alpha) {
+  if (pixels.empty()) return nullptr;
+  const int channels = alpha ? 4 : 3;
+  auto* data = static_cast<guchar*>(g_malloc(pixels.size() * channels));
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    guchar* at = data + i * channels;
+    at[0] = static_cast<guchar>(pixels[i] >> 16);
+    at[1] = static_cast<guchar>(pixels[i] >> 8);
+    at[2] = static_cast<guchar>(pixels[i]);
+    if (alpha) at[3] = static_cast<guchar>(pixels[i] >> 24);
+  }
+  return gdk_pixbuf_new_from_data(
+      data, GDK_COLORSPACE_RGB, alpha, 8, width, height, width * channels,
+      [](guchar* pixelData, gpointer) { g_free(pixelData); }, nullptr);
+}
+
+// A PNG image, decoded by GDK once its header has shown it within the decoder's size limit.
+GdkPixbuf* DecodePng(const std::uint8_t* bytes, std::size_t size) {
+  if (!classic::PngFits(bytes, size)) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return nullptr;
   GdkPixbuf* pixbuf = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+  const bool written = gdk_pixbuf_loader_write(loader, bytes, size, nullptr);
   // Closed in any case, so the loader lets go of what it holds.
   if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
     pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
@@ -201,23 +220,27 @@ GdkPixbuf* Decode(const char* format, const std::vector<std::uint8_t>& bytes) {
   return pixbuf;
 }
 
-// The icon file's image of the standard size, as an icon of that one image for GTK to decode.
+// The picture file through the game's checked decoder, as every host shows it.
+GdkPixbuf* LoadPicture(const char* gameName) {
+  const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
+  if (!classic::DecodeBmp(bytes.data(), bytes.size(), pixels, width, height)) return nullptr;
+  return FromPixels(pixels, width, height, false);
+}
+
+// The icon file's image of the standard size: a bitmap image through the game's checked
+// decoder, a PNG one through GDK once its header is within the same limit.
 GdkPixbuf* LoadIcon(const char* gameName) {
   const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
-  IconEntry entry{};
-  if (!ChooseIconEntry(bytes.data(), bytes.size(), entry)) return nullptr;
-  if (entry.png) {
-    const std::vector<std::uint8_t> png(bytes.begin() + entry.offset,
-                                        bytes.begin() + entry.offset + entry.size);
-    return Decode("png", png);
-  }
-  std::vector<std::uint8_t> single = {0, 0, 1, 0, 1, 0};
-  single.insert(single.end(), entry.header, entry.header + 12);
-  const std::uint32_t offset = 6 + 16;
-  for (int b = 0; b < 4; ++b) single.push_back(static_cast<std::uint8_t>(offset >> (8 * b)));
-  single.insert(single.end(), bytes.begin() + entry.offset,
-                bytes.begin() + entry.offset + entry.size);
-  return Decode("ico", single);
+  classic::IconEntry entry{};
+  if (!classic::ChooseIconEntry(bytes.data(), bytes.size(), entry)) return nullptr;
+  const std::uint8_t* image = bytes.data() + entry.offset;
+  if (entry.png) return DecodePng(image, entry.size);
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
+  if (!classic::DecodeIconImage(image, entry.size, pixels, width, height)) return nullptr;
+  return FromPixels(pixels, width, height, true);
 }
 
 // Keys as the classic dialog manager takes them in a dialog whose push button is not the
@@ -361,8 +384,8 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char*, const ch
 Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
   if (gtkhost::imageCount == gtkhost::MaxImages) return 0;
   gtkhost::ImageRecord& image = gtkhost::images[gtkhost::imageCount];
-  image.pixbuf = type == ImageType::Bitmap ? gtkhost::Decode("bmp", gtkhost::ReadGameFile(gameName))
-                                           : gtkhost::LoadIcon(gameName);
+  image.pixbuf =
+      type == ImageType::Bitmap ? gtkhost::LoadPicture(gameName) : gtkhost::LoadIcon(gameName);
   if (image.pixbuf == nullptr) return 0;
   image.type = type;
   image.width = gdk_pixbuf_get_width(image.pixbuf);

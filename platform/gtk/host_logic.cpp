@@ -118,48 +118,4 @@ void MnemonicLabel(const char* text, char* label, std::size_t size) {
   label[out] = '\0';
 }
 
-bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& entry) {
-  auto word = [bytes](std::size_t at) {
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8;
-  };
-  if (bytes == nullptr || size < 6 || word(0) != 0 || word(2) != 1) return false;
-  const std::uint32_t count = word(4);
-  if (count == 0 || size < 6 + 16 * std::size_t{count}) return false;
-  bool found = false;
-  bool bestPng = false;
-  std::int64_t bestDistance = 0;
-  std::uint32_t bestBits = 0;
-  constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t* at = bytes + 6 + 16 * i;
-    // A width or height byte of 0 stands for 256.
-    const std::int32_t width = at[0] != 0 ? at[0] : 256, height = at[1] != 0 ? at[1] : 256;
-    const std::uint32_t bits = std::uint32_t{at[6]} | std::uint32_t{at[7]} << 8;
-    const std::uint32_t length = word(6 + 16 * i + 8) | word(6 + 16 * i + 10) << 16;
-    const std::uint32_t offset = word(6 + 16 * i + 12) | word(6 + 16 * i + 14) << 16;
-    if (offset > size || length > size - offset || length == 0) continue;
-    const std::int64_t distance =
-        std::int64_t{width - StandardIconSize} * (width - StandardIconSize) +
-        std::int64_t{height - StandardIconSize} * (height - StandardIconSize);
-    bool png = length >= sizeof PngSignature;
-    for (std::size_t b = 0; png && b < sizeof PngSignature; ++b) {
-      png = bytes[offset + b] == PngSignature[b];
-    }
-    const bool better = distance < bestDistance || (distance == bestDistance && bits > bestBits);
-    if (!found || (bestPng && !png) || (png == bestPng && better)) {
-      found = true;
-      bestPng = png;
-      entry.png = png;
-      bestDistance = distance;
-      bestBits = bits;
-      for (int b = 0; b < 16; ++b) entry.header[b] = at[b];
-      entry.offset = offset;
-      entry.size = length;
-      entry.width = width;
-      entry.height = height;
-    }
-  }
-  return found;
-}
-
 }  // namespace gtkhost

@@ -50,18 +50,4 @@ std::size_t LayOutMenu(const platform::MenuItem* items, std::size_t count, MenuS
 // "_" is doubled. Always terminates `label`, cutting the text if it is too long.
 void MnemonicLabel(const char* text, char* label, std::size_t size);
 
-// Of the images in an icon file (its bytes), the one an icon control shows: the classic
-// desktop's standard icon size, 32 x 32, with the most colours; else the one nearest that size.
-// An image stored as a bitmap comes before any stored as PNG, which GDK's icon loader refuses
-// (the host decodes such an image as a PNG when it is all the file has). Gives where its image
-// data lies in the file; false when the bytes hold no icon directory.
-constexpr std::int32_t StandardIconSize = 32;
-struct IconEntry {
-  std::uint8_t header[16];  // the directory entry as the file has it
-  std::uint32_t offset, size;
-  std::int32_t width, height;
-  bool png;  // the image data is a PNG file
-};
-bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& entry);
-
 }  // namespace gtkhost

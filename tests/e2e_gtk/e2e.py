@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
@@ -41,12 +42,15 @@ class Play(BoardView):
     """One run of the game with the helpers the cases share."""
 
     def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=(), beside=True,
-                 cwd=None):
+                 cwd=None, prepare=None):
+        """`prepare`, if given, changes the game's folder before the game starts."""
         self.session = harness.Session(args.source, args.snake, extra_env, best, size, beside,
                                        cwd)
         self.display, self.sheets = self.session.display, self.session.sheets
         self.client = self.game = None
         try:
+            if prepare:
+                prepare(self.session.folder)
             self.game = self.session.launch(arguments)
         except BaseException:
             self.session.close()
@@ -186,9 +190,8 @@ def check_window_icon(play, size=None):
 
 def case_png_icon(args):
     """An icon file whose 32 x 32 image is stored as PNG still gives the window its icon."""
-    play = Play(args)
-    try:
-        path = os.path.join(play.session.folder, "res", "france.ico")
+    def prepare(folder):
+        path = os.path.join(folder, "res", "france.ico")
         frames = subprocess.run(["identify", "-format", "%w\n", path], check=True,
                                 capture_output=True, text=True).stdout.split()
         png = subprocess.run(["convert", "%s[%d]" % (path, frames.index("32")), "png:-"],
@@ -196,8 +199,58 @@ def case_png_icon(args):
         entry = struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(png), 6 + 16)
         with open(path, "wb") as f:
             f.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
+    play = Play(args, prepare=prepare)
+    try:
         play.start()
         check_window_icon(play, 32)
+    finally:
+        play.close()
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + \
+        struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def huge_png(side):
+    """A PNG of side x side one-bit grey pixels, all black: a few tens of kilobytes."""
+    rows = zlib.compressobj(9)
+    data = b"".join(rows.compress(b"\0" * (1 + side // 8)) for _ in range(side)) + rows.flush()
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
+            + png_chunk(b"IDAT", data) + png_chunk(b"IEND", b""))
+
+
+def case_huge_pictures(args):
+    """Pictures that claim far more than the game's limit: a dial.bmp of 54 bytes whose header
+    says 8192 x 8192, an icon whose one image is a PNG of 16384 x 16384. Both are refused by the
+    checks every host shares, before anything is decoded: the dialog keeps its size with an
+    empty picture, the game plays on, and its memory never holds such a picture."""
+    png = huge_png(16384)
+
+    def prepare(folder):
+        with open(os.path.join(folder, "res", "dial.bmp"), "wb") as f:
+            f.write(b"BM" + struct.pack("<IIIIiiHHIIiiII", 54, 0, 54, 40, 8192, 8192, 1, 24, 0,
+                                        0, 0, 0, 0, 0))
+        with open(os.path.join(folder, "res", "france.ico"), "wb") as f:
+            f.write(struct.pack("<HHH", 0, 1, 1) +
+                    struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(png), 6 + 16) + png)
+    play = Play(args, prepare=prepare)
+    try:
+        dialog = play.game.rectangle("dialog")
+        if dialog[2:] != (375, 374):
+            raise Failure("the dialog is %dx%d, not 375x374" % dialog[2:])
+        picture = play.game.rectangle("dialog-picture")
+        if picture[2] > 2 or picture[3] > 2:
+            raise Failure("the picture control is %dx%d: the picture was shown" % picture[2:])
+        play.start(picture=False)
+        play.wait_start_head("the board", 10)
+        with open("/proc/%d/status" % play.game.process.pid) as f:
+            peak = int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1)) // 1024
+        if peak > 150:
+            raise Failure("the game's memory peaked at %d MiB" % peak)
+        play.display.key("Escape")
+        if play.game.wait_exit(20) != 0:
+            raise Failure("exit code %d" % play.game.process.returncode)
     finally:
         play.close()
 
@@ -817,10 +870,8 @@ def case_faults(args, name):
         if fault == "unreadable" and os.geteuid() == 0:
             print("%s %s: left out, as root every file is readable" % (name, fault))
             continue
-        play = Play(args, best=0)
+        play = Play(args, best=0, prepare=lambda folder: make(os.path.join(folder, name)))
         try:
-            path = os.path.join(play.session.folder, name)
-            make(path)
             play.start(picture=name != "res/dial.bmp")
             game, display = play.game, play.display
             mark = play.new_game()
@@ -1004,6 +1055,7 @@ CASES = {
     "installed": case_installed,
     "replay_escape": case_replay_escape,
     "elsewhere": case_elsewhere,
+    "huge_pictures": case_huge_pictures,
     "hidpi": case_hidpi,
     "silent": case_silent,
     "png_icon": case_png_icon,

@@ -1,5 +1,5 @@
 // The GTK host's pure pieces: the game timer's schedule on a fake clock, dialog units, keys,
-// the menu's columns and mnemonics, file names.
+// the menu's columns and mnemonics.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -187,106 +187,6 @@ TEST(Mnemonics, AmpersandsBecomeGtkUnderscores) {
   char small[4];
   gtkhost::MnemonicLabel("&Option", small, sizeof small);
   EXPECT_STREQ(small, "_Op");
-}
-
-// An icon file's bytes: its directory of (width, height, bits) images, each image 8 bytes.
-std::vector<std::uint8_t> IconFile(std::initializer_list<std::array<int, 3>> images) {
-  std::vector<std::uint8_t> bytes = {0, 0, 1, 0, static_cast<std::uint8_t>(images.size()), 0};
-  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
-  for (const auto& image : images) {
-    const std::uint8_t entry[16] = {static_cast<std::uint8_t>(image[0]),
-                                    static_cast<std::uint8_t>(image[1]),
-                                    0,
-                                    0,
-                                    1,
-                                    0,
-                                    static_cast<std::uint8_t>(image[2]),
-                                    0,
-                                    8,
-                                    0,
-                                    0,
-                                    0,
-                                    static_cast<std::uint8_t>(offset),
-                                    static_cast<std::uint8_t>(offset >> 8),
-                                    0,
-                                    0};
-    bytes.insert(bytes.end(), entry, entry + 16);
-    offset += 8;
-  }
-  bytes.resize(offset, 0xAB);
-  return bytes;
-}
-
-TEST(IconChoice, TheStandardSizeWithTheMostColoursElseTheNearest) {
-  struct Case {
-    std::vector<std::uint8_t> file;
-    std::int32_t width, index;
-  } cases[] = {
-      {IconFile({{16, 16, 8}, {32, 32, 8}, {48, 48, 8}}), 32, 1},
-      {IconFile({{32, 32, 4}, {48, 48, 32}, {32, 32, 32}}), 32, 2},
-      {IconFile({{48, 48, 8}, {16, 16, 32}}), 16, 1},  // as near either way: more colours
-      {IconFile({{64, 64, 32}, {48, 48, 8}}), 48, 1},
-      {IconFile({{0, 0, 32}}), 256, 0},  // 0 stands for 256
-  };
-  for (const Case& c : cases) {
-    gtkhost::IconEntry entry{};
-    ASSERT_TRUE(gtkhost::ChooseIconEntry(c.file.data(), c.file.size(), entry));
-    EXPECT_EQ(entry.width, c.width);
-    const std::uint32_t count = c.file[4];
-    EXPECT_EQ(entry.offset, 6 + 16 * count + 8 * static_cast<std::uint32_t>(c.index));
-    EXPECT_EQ(entry.size, 8u);
-  }
-}
-
-// The same file with the images at those indexes stored as PNG (their data starts with the
-// PNG signature).
-std::vector<std::uint8_t> WithPngImages(std::vector<std::uint8_t> bytes,
-                                        std::initializer_list<int> indexes) {
-  const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (int index : indexes) {
-    const std::size_t at = 6 + 16 * std::size_t{bytes[4]} + 8 * static_cast<std::size_t>(index);
-    std::copy(signature, signature + 8, bytes.begin() + static_cast<std::ptrdiff_t>(at));
-  }
-  return bytes;
-}
-
-TEST(IconChoice, ABitmapImageBeforeAPngOne) {
-  struct Case {
-    std::vector<std::uint8_t> file;
-    std::int32_t width, index;
-    bool png;
-  } cases[] = {
-      // GDK's icon loader refuses a PNG image: the bitmap one is taken, whatever its size.
-      {WithPngImages(IconFile({{32, 32, 32}, {16, 16, 8}}), {0}), 16, 1, false},
-      {WithPngImages(IconFile({{16, 16, 8}, {32, 32, 32}, {48, 48, 32}}), {1}), 48, 2, false},
-      // Among bitmap images the usual choice.
-      {WithPngImages(IconFile({{256, 256, 32}, {16, 16, 8}, {32, 32, 8}}), {0}), 32, 2, false},
-      // Only PNG images: the usual choice among them, said to be PNG.
-      {WithPngImages(IconFile({{48, 48, 32}, {32, 32, 32}}), {0, 1}), 32, 1, true},
-      {IconFile({{32, 32, 8}}), 32, 0, false},
-  };
-  for (const Case& c : cases) {
-    gtkhost::IconEntry entry{};
-    ASSERT_TRUE(gtkhost::ChooseIconEntry(c.file.data(), c.file.size(), entry));
-    EXPECT_EQ(entry.width, c.width);
-    EXPECT_EQ(entry.png, c.png);
-    const std::uint32_t count = c.file[4];
-    EXPECT_EQ(entry.offset, 6 + 16 * count + 8 * static_cast<std::uint32_t>(c.index));
-  }
-}
-
-TEST(IconChoice, RefusesWhatIsNoIconDirectory) {
-  std::vector<std::uint8_t> good = IconFile({{32, 32, 8}});
-  gtkhost::IconEntry entry{};
-  std::vector<std::uint8_t> cursor = good;
-  cursor[2] = 2;  // a cursor file
-  std::vector<std::uint8_t> empty = {0, 0, 1, 0, 0, 0};
-  std::vector<std::uint8_t> cut(good.begin(), good.begin() + 20);     // the directory cut short
-  std::vector<std::uint8_t> shortData(good.begin(), good.end() - 1);  // the image cut short
-  for (const auto* bytes : {&cursor, &empty, &cut, &shortData}) {
-    EXPECT_FALSE(gtkhost::ChooseIconEntry(bytes->data(), bytes->size(), entry));
-  }
-  EXPECT_FALSE(gtkhost::ChooseIconEntry(nullptr, 0, entry));
 }
 
 }  // namespace
