@@ -80,7 +80,8 @@ case "$mode" in
         summary+=("$(printf '%-14s %5d s  passed' "$name" $((SECONDS - start)))")
         passed=$((passed + 1))
       else
-        summary+=("$(printf '%-14s %5d s  FAILED (exit code %d)' "$name" $((SECONDS - start)) "$status")")
+        summary+=("$(printf '%-14s %5d s  FAILED (exit code %d)' "$name" $((SECONDS - start)) \
+          "$status")")
         failed+=("$name")
       fi
       return "$status"
