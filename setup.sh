@@ -21,7 +21,8 @@ EOF
 }
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libasound2-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont)
+  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libasound2-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+  librsvg2-common)  # GTK's SVG loader, only recommended by GTK: a menu's check mark is an SVG
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   sway wtype grim weston  # the Wayland cases: headless compositors, keys and screenshots
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
@@ -67,18 +68,56 @@ case "$mode" in
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     have_package_lists
-    cmake --preset win32 >/dev/null
-    cmake --build --preset win32 -j "$jobs"
-    cmake --preset default >/dev/null
-    cmake --build --preset default -j "$jobs"
-    ctest --preset default -j "$jobs"
-    cmake --preset asan >/dev/null
-    cmake --build --preset asan -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$jobs" -LE "desktop|e2e"
+    # Every stage runs even when one before it failed (a build's tests only when it built), so
+    # one red stage hides none of the others; all that failed are listed at the end.
+    summary=() failed=() passed=0
+    stage() {
+      local name=$1 start=$SECONDS status=0
+      shift
+      echo "=== $name"
+      "$@" || status=$?
+      if [ "$status" -eq 0 ]; then
+        summary+=("$(printf '%-14s %5d s  passed' "$name" $((SECONDS - start)))")
+        passed=$((passed + 1))
+      else
+        summary+=("$(printf '%-14s %5d s  FAILED (exit code %d)' "$name" $((SECONDS - start)) \
+          "$status")")
+        failed+=("$name")
+      fi
+      return "$status"
+    }
+    skipped() { summary+=("$(printf '%-14s %5s    not run: %s' "$1" - "$2")"); failed+=("$1"); }
+    build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }
+    failed_tests() {  # the names of a suite's failed tests, under its stage in the summary
+      local list=build/$1/Testing/Temporary/LastTestsFailed.log
+      if [ -s "$list" ]; then summary+=("$(sed 's/^[0-9]*:/                 /' "$list")"); fi
+    }
+    stage "win32 build" build win32 || true
+    if stage "build" build default; then
+      stage "tests" ctest --preset default -j "$jobs" || failed_tests default
+    else
+      skipped "tests" "the build failed"
+    fi
+    if stage "asan build" build asan; then
+      stage "asan tests" env ASAN_OPTIONS=detect_leaks=0 \
+        ctest --preset asan -j "$jobs" -LE "desktop|e2e" || failed_tests asan
+    else
+      skipped "asan tests" "the asan build failed"
+    fi
     # Each fuzz target for 45 seconds, side by side, from the committed corpus.
-    cmake --preset fuzz >/dev/null
-    cmake --build --preset fuzz -j "$jobs"
-    tests/fuzz/run.sh build/fuzz 45
+    if stage "fuzz build" build fuzz; then
+      stage "fuzzing" tests/fuzz/run.sh build/fuzz 45 || true
+    else
+      skipped "fuzzing" "the fuzz build failed"
+    fi
+    echo "=== setup.sh test, on $jobs cores, ${SECONDS} s in all:"
+    printf '%s\n' "${summary[@]}"
+    echo "stages: $passed passed, ${#failed[@]} failed"
+    if [ ${#failed[@]} -gt 0 ]; then
+      names=$(printf ', %s' "${failed[@]}")
+      echo "setup.sh test: failed: ${names:2}" >&2
+      exit 1
+    fi
     ;;
   -h|--help)
     usage

@@ -1,4 +1,6 @@
 # Fails when an include breaks the layers. Run with -DSOURCE_DIR.
+# Its policies: GLOB_RECURSE follows no symbolic link (a Wine prefix in the build links to /).
+cmake_minimum_required(VERSION 3.25)
 # - The core's layers, bottom to top: game, draw, records, window, frame. A file includes
 #   headers of its own layer and those below it; game/ includes nothing else of the project,
 #   the others also the contract, platform/platform.h, and the classic desktop's shared rules,
