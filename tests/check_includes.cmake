@@ -5,9 +5,12 @@ cmake_minimum_required(VERSION 3.25)
 #   headers of its own layer and those below it; game/ includes nothing else of the project,
 #   the others also the contract, platform/platform.h, and the classic desktop's shared rules,
 #   platform/classic/.
-# - The core includes no platform, toolkit or audio header.
+# - The core includes no platform, toolkit, audio, POSIX or dlopen header: of the headers in
+#   angle brackets, only the C++ standard library's (no ".h", no folder).
 # - A host (platform/*) includes the contract, platform/classic/, platform/posix/ and its own
 #   folder, never a header of the game; platform/classic/ includes only the contract.
+# - A program (apps/*) includes the game, the contract and the headers of one host at most,
+#   the one it is built with.
 set(layers game draw records window frame)
 set(bad "")
 
@@ -30,7 +33,8 @@ foreach(layer IN LISTS layers)
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
       if(line MATCHES "[<\"/](windows|winuser|mmsystem|commctrl|gtk|gtkmm|gdk|glib|glibmm|cairo|SDL)[^ ]*[\">]"
-         OR line MATCHES "[<\"](gtk|gdk|glib|cairo|SDL)")
+         OR line MATCHES "[<\"](gtk|gdk|glib|cairo|SDL)"
+         OR line MATCHES "<[^>]*[./][^>]*>")
         list(APPEND bad "${f}: a platform header: ${line}")
       endif()
     endforeach()
@@ -76,6 +80,32 @@ foreach(host IN LISTS hosts)
         list(APPEND bad "${f}: a host may not include ${header}")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+file(GLOB programs LIST_DIRECTORIES true ${SOURCE_DIR}/apps/*)
+foreach(program IN LISTS programs)
+  if(NOT IS_DIRECTORY ${program})
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${program}/*.h ${program}/*.cpp)
+  foreach(f IN LISTS files)
+    project_includes(${f} included)
+    set(hosts "")
+    foreach(header IN LISTS included)
+      string(REGEX MATCH "^platform/([^/]+)/" host "${header}")
+      if(host AND NOT host MATCHES "^platform/(classic|posix)/$")
+        list(APPEND hosts ${host})
+      elseif(header MATCHES "^tests/")
+        list(APPEND bad "${f}: a program may not include ${header}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES hosts)
+    list(LENGTH hosts count)
+    if(count GREATER 1)
+      string(JOIN ", " named ${hosts})
+      list(APPEND bad "${f}: a program includes the headers of more than one host: ${named}")
+    endif()
   endforeach()
 endforeach()
 
