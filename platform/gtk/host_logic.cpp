@@ -1,5 +1,7 @@
 #include "platform/gtk/host_logic.h"
 
+#include <gdk/gdkkeysyms.h>  // the key names alone: no call of the toolkit
+
 namespace gtkhost {
 
 std::int64_t NextTimerDue(std::int64_t due, std::int64_t period, std::int64_t now) {
@@ -22,37 +24,39 @@ std::int32_t DialogUnitsToPixelsY(std::int32_t units) { return MulDivRounded(uni
 
 std::uint32_t VirtualKeyFor(std::uint32_t keySymbol) {
   switch (keySymbol) {
-    case 0xff51:
-    case 0xff96:
-      return platform::key::Left;  // Left, keypad Left
-    case 0xff52:
-    case 0xff97:
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return platform::key::Left;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
       return platform::key::Up;
-    case 0xff53:
-    case 0xff98:
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
       return platform::key::Right;
-    case 0xff54:
-    case 0xff99:
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
       return platform::key::Down;
-    case 0xff1b:
+    case GDK_KEY_Escape:
       return platform::key::Escape;
-    case 0xff0d:
-    case 0xff8d:
-      return 13;  // Return, keypad Enter
-    case 0xff08:
-      return 8;  // BackSpace
-    case 0xff09:
-      return 9;  // Tab
-    case 0x0020:
-      return 32;  // space
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      return 13;
+    case GDK_KEY_BackSpace:
+      return 8;
+    case GDK_KEY_Tab:
+      return 9;
+    case GDK_KEY_space:
+      return 32;
     default:
       break;
   }
-  if (keySymbol >= 'a' && keySymbol <= 'z') return keySymbol - 'a' + 'A';
-  if ((keySymbol >= 'A' && keySymbol <= 'Z') || (keySymbol >= '0' && keySymbol <= '9')) {
+  // Letters as their capitals, digits as they are, F1 to F12 from 112 on.
+  if (keySymbol >= GDK_KEY_a && keySymbol <= GDK_KEY_z) return keySymbol - GDK_KEY_a + 'A';
+  if ((keySymbol >= GDK_KEY_A && keySymbol <= GDK_KEY_Z) ||
+      (keySymbol >= GDK_KEY_0 && keySymbol <= GDK_KEY_9)) {
     return keySymbol;
   }
-  if (keySymbol >= 0xffbe && keySymbol <= 0xffc9) return 112 + (keySymbol - 0xffbe);  // F1-F12
+  if (keySymbol >= GDK_KEY_F1 && keySymbol <= GDK_KEY_F12) return 112 + (keySymbol - GDK_KEY_F1);
   return 0;
 }
 
