@@ -62,6 +62,11 @@ foreach(host IN LISTS hosts)
   foreach(f IN LISTS files)
     project_includes(${f} included)
     foreach(header IN LISTS included)
+      # The web host takes the GTK host's pure pieces (the classic desktop's rules) until they
+      # have a folder of their own.
+      if(name STREQUAL "web" AND header STREQUAL "platform/gtk/host_logic.h")
+        continue()
+      endif()
       if(header MATCHES "^(game|draw|records|window|frame|apps|tests)/"
          OR (header MATCHES "^platform/" AND NOT header STREQUAL "platform/platform.h"
              AND NOT header MATCHES "^platform/(posix|${name})/"))
