@@ -285,6 +285,10 @@
         const bytes = files.get(name);
         return bytes ? new TextDecoder().decode(bytes) : null;
       },
+      bytes: name => {
+        const bytes = files.get(name);
+        return bytes ? toBase64(bytes) : null;
+      },
       audioState: () => audio.context ? audio.context.state : 'none',
       musicReady: () => !!audio.music,
       replay: text => replayBytes(new TextEncoder().encode(text), 'the test'),

@@ -118,14 +118,25 @@ mergeInto(LibraryManager.library, {
       return null;
     },
 
+    // Centred on the page at a whole screen pixel, so that pictures are not drawn between pixels.
+    place: function(element) {
+      var desk = SnakeHost.page.desk, ratio = window.devicePixelRatio || 1;
+      var snap = function(v) { return Math.max(0, Math.round(v * ratio) / ratio) + 'px'; };
+      element.style.left = snap((desk.clientWidth - element.offsetWidth) / 2);
+      element.style.top = snap((desk.clientHeight - element.offsetHeight) / 2);
+    },
+
     // ---- the canvas, held at a whole number of screen pixels per picture pixel ----------------
     fit: function() {
+      if (SnakeHost.page.dead) return;
+      if (SnakeHost.dialog) SnakeHost.place(SnakeHost.dialog.frame);
       var canvas = SnakeHost.canvas;
-      if (!canvas || SnakeHost.page.dead) return;
+      if (!canvas) return;
       var ratio = window.devicePixelRatio || 1;
       var scale = Math.max(1, Math.floor(ratio + 1e-6));
       canvas.style.width = (canvas.width * scale / ratio) + 'px';
       canvas.style.height = (canvas.height * scale / ratio) + 'px';
+      if (!SnakeHost.window.hidden) SnakeHost.place(SnakeHost.window);
       SnakeHost.watchRatio(ratio);
     },
     watchRatio: function(ratio) {
@@ -381,12 +392,13 @@ mergeInto(LibraryManager.library, {
     page.desk.append(frame);
     page.canvas = canvas;
     SnakeHost.fit();
-    window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
+    if (!SnakeHost.dialogSeen) window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
   },
 
   web_window_show__deps: ['$SnakeHost'],
   web_window_show: function() {
     SnakeHost.window.hidden = false;
+    SnakeHost.fit();
   },
 
   web_paint__deps: ['$SnakeHost'],
@@ -448,6 +460,7 @@ mergeInto(LibraryManager.library, {
         }
         var element = SnakeHost.element('div', item.kind === 2 ? 'snake-menu-separator' : 'snake-menu-item', column);
         item.element = element;
+        if (item.id) element.dataset.command = item.id;
         if (item.kind !== 2) {
           element.setAttribute('role', 'menuitem');
           SnakeHost.element('span', 'snake-check', element);
@@ -528,7 +541,10 @@ mergeInto(LibraryManager.library, {
   web_dialog_show: function(focus) {
     var dialog = SnakeHost.dialog;
     dialog.frame.hidden = false;
-    if (focus > 0) SnakeHost.controls[focus - 1].focus();
+    SnakeHost.dialogSeen = true;
+    SnakeHost.fit();
+    window.addEventListener('resize', SnakeHost.fit, {signal: SnakeHost.page.abort.signal});
+    if (focus > 0) SnakeHost.controls[focus - 1].focus({preventScroll: true});
     requestAnimationFrame(function() { performance.mark('snake-dialog'); });
     SnakeHost.log({what: 'dialog', op: 'show'});
   },
@@ -598,7 +614,7 @@ mergeInto(LibraryManager.library, {
       SnakeHost.wake();
     });
     SnakeHost.box = box;
-    ok.focus();
+    ok.focus({preventScroll: true});
     SnakeHost.log({what: 'box', op: 'open', title: UTF8ToString(title), text: message.textContent});
   },
 
