@@ -127,11 +127,11 @@ class Page(BoardView):
             if os.path.exists(path):
                 os.remove(path)
 
-    def rect(self, css):
-        """(x, y, width, height) of an element in CSS pixels of the page."""
+    def rect(self, css, scale=1):
+        """(x, y, width, height) of an element in the screen's pixels at that device scale."""
         r = self.browser.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
                              "return [r.left, r.top, r.width, r.height];", css)
-        return tuple(round(v) for v in r)
+        return tuple(round(v * scale) for v in r)
 
 
 def check_dialog_picture(page, scale=1):
@@ -567,21 +567,22 @@ def case_hidpi(args):
     page = Page(args, scale=2)
     try:
         page.start()
+        page.new_game()
         page.menu("g", "p")  # the board stands still with the overlay on it
         wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
         canvas = page.grab_client()
-        x, y, w, h = page.rect(".snake-canvas")
-        if (w, h) != (CLIENT_SIZE[0], CLIENT_SIZE[1]):
-            raise Failure("the canvas is %dx%d CSS pixels at scale 2" % (w, h))
+        x, y, w, h = page.rect(".snake-canvas", scale=2)
+        if (w, h) != (2 * CLIENT_SIZE[0], 2 * CLIENT_SIZE[1]):
+            raise Failure("the canvas is %dx%d screen pixels at scale 2" % (w, h))
         shot = page.screen()
-        for row in range(0, h, 3):
-            for column in range(0, w, 3):
+        for row in range(0, CLIENT_SIZE[1], 3):
+            for column in range(0, CLIENT_SIZE[0], 3):
                 want = canvas.pixel(column, row)
                 for dx, dy in ((0, 0), (1, 0), (0, 1), (1, 1)):
-                    got = shot.pixel(2 * (x + column) + dx, 2 * (y + row) + dy)
+                    got = shot.pixel(x + 2 * column + dx, y + 2 * row + dy)
                     if got != want:
                         raise Failure("screen pixel %d,%d is %r, the board's %d,%d %r" % (
-                            2 * (x + column) + dx, 2 * (y + row) + dy, got, column, row, want))
+                            x + 2 * column + dx, y + 2 * row + dy, got, column, row, want))
     finally:
         page.close()
 
