@@ -187,6 +187,7 @@
     // A session still being played is saved up to the last game's end, and ends there.
     const tail = recordingEnded ? '' : 'end\n';
     const blob = new Blob([bytes, tail], {type: 'text/plain'});
+    if (test) blob.text().then(text => { window.snakeTest.saved = text; });
     const link = document.createElement('a');
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '').replace('T', '-');
     link.href = URL.createObjectURL(blob);
@@ -249,10 +250,15 @@
 
   // ---- the page's own controls -----------------------------------------------------------------------
   document.getElementById('again').addEventListener('click', startPlaying);
-  document.getElementById('save').addEventListener('click', saveSession);
+  // The page's own controls give the keyboard back to the game once used.
+  document.getElementById('save').addEventListener('click', event => {
+    event.currentTarget.blur();
+    saveSession();
+  });
   document.getElementById('replay-file').addEventListener('change', async event => {
     const file = event.target.files[0];
     event.target.value = '';
+    event.target.blur();
     if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
   });
   document.addEventListener('dragover', event => event.preventDefault());
@@ -267,6 +273,7 @@
       log: log,
       exitCode: null,
       page: null,
+      saved: null,
       notes: notes,
       // The canvas's pixels as RGB, base64: what the client area shows.
       canvas: () => {

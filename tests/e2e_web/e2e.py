@@ -645,6 +645,70 @@ def case_missing_file(args, path):
         page.close()
 
 
+def case_save_session(args):
+    """The page's Save button gives the session recorded so far, ended where the last game
+    ended; snake-headless replays it to the same report."""
+    page = Page(args)
+    try:
+        page.start()
+        mark = page.new_game()
+        page.browser.keys("ARROW_UP")
+        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+        page.browser.keys("ENTER")
+        page.wait_log("the box closed", since=mark, what="box", op="close")
+        page.browser.click("#save")
+        saved = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
+                           "the saved session")
+        if page.browser.run("return document.activeElement.id") == "save":
+            raise Failure("the Save button keeps the keyboard from the game")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "saved.session")
+            with open(path, "w") as f:
+                f.write(saved)
+            if not sessions.session_ended(path):
+                raise Failure("the saved session has no last line")
+            ends = sessions.game_ends(path)
+            if [e[3] for e in ends] != [box["text"]]:
+                raise Failure("the saved session holds the ends %r, the page showed %r" % (
+                    ends, box["text"]))
+            # It ends where the game did, before its box: the replay plays the game to its end.
+            copy_game_files(args.source, folder)
+            run = subprocess.run([os.path.abspath(args.headless), "--replay", path], cwd=folder,
+                                 capture_output=True, text=True, timeout=60)
+        if run.returncode != 0 or '"file":"sound\\\\end.wav"' not in run.stdout:
+            raise Failure("the saved session replays with %d, without the game's end: %s" % (
+                run.returncode, run.stderr))
+    finally:
+        page.close()
+
+
+def case_replay_drop(args):
+    """A session file dropped on the page replays at its recorded pace, to its recorded end."""
+    script = "seed 3\nwait 50\ncommand 101\nwait 2500\nkey up\nwait 3000\nkey escape\n"
+    with tempfile.TemporaryDirectory() as folder:
+        session, _ = headless_session(args, script, folder)
+    page = Page(args)
+    try:
+        page.start()
+        started = time.monotonic()
+        page.browser.run(
+            "const data = new DataTransfer();"
+            "data.items.add(new File([arguments[0]], 'dropped.session', {type: 'text/plain'}));"
+            "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
+            " cancelable: true}));", session.decode())
+        box = page.wait_log("the replay's message box", timeout=30, what="box", op="open")
+        if not OUTSIDE.match(box["text"]):
+            raise Failure("the replay reported %r" % box["text"])
+        if page.ended(30) != 0:
+            raise Failure("the replay ended with %r: %r" % (page.browser.exit_code(),
+                                                            page.browser.notes()))
+        took = time.monotonic() - started
+        if took < 5.0:  # 2.5 s of play, the box's half second, the closing second and more
+            raise Failure("the replay took %.1f s, faster than it was recorded" % took)
+    finally:
+        page.close()
+
+
 CASES = {
     "dialog": case_dialog,
     "play": case_play,
@@ -660,6 +724,8 @@ CASES = {
     "pixels": case_pixels,
     "hidpi": case_hidpi,
     "bad_replay": case_bad_replay,
+    "save_session": case_save_session,
+    "replay_drop": case_replay_drop,
 }
 for _how in ("escape", "exit", "close_box"):
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
