@@ -64,10 +64,13 @@
   }
 
   // ---- sound: one graph for every run, started by the player's first key or click -------------
+  // Made at the first gesture, as browsers ask (and off the way to the first frame: making an
+  // audio context opens the audio output, tens of milliseconds); the sounds are decoded then.
   const audio = {context: null, buffers: new Map(), music: null, waves: null, tune: null};
+  let musicBytes = null;
   function startAudio() {
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
+    if (!Context || audio.context) return;
     audio.context = new Context();
     // The waves and the music at their own levels: the music's loudest sample near -17 dBFS
     // and a wave's at -6 dBFS at most add up below full scale, so nothing clips.
@@ -75,11 +78,19 @@
     audio.tune = audio.context.createGain();
     audio.waves.connect(audio.context.destination);
     audio.tune.connect(audio.context.destination);
-    const resume = () => {
-      if (audio.context.state !== 'running') audio.context.resume();
-    };
-    for (const kind of ['pointerdown', 'keydown']) window.addEventListener(kind, resume, true);
+    for (const [name, bytes] of files) {
+      if (name.endsWith('.wav')) decode(name, bytes).then(buffer => buffer && audio.buffers.set(name, buffer));
+    }
+    if (musicBytes) decodeMusic();
   }
+  function decodeMusic() {
+    decode('music', musicBytes).then(buffer => { audio.music = buffer; });
+  }
+  function resumeAudio() {
+    startAudio();
+    if (audio.context && audio.context.state !== 'running') audio.context.resume();
+  }
+  for (const kind of ['pointerdown', 'keydown']) window.addEventListener(kind, resumeAudio, true);
   async function decode(name, bytes) {
     if (!audio.context) return null;
     try {
@@ -116,13 +127,12 @@
       say('Missing from the page: ' + missing.sort().join(', ') + '. The game goes on without ' +
           (missing.length === 1 ? 'it' : 'them') + ', as it does on the desktop.');
     }
-    for (const [name, bytes] of files) {
-      if (name.endsWith('.wav')) decode(name, bytes).then(buffer => buffer && audio.buffers.set(name, buffer));
-    }
     if (manifest.music) {
       // The music is the largest file and comes last: the game starts without waiting for it.
-      fetchBytes(manifest.music).then(bytes => decode(manifest.music, bytes))
-        .then(buffer => { audio.music = buffer; }, error => say('The music cannot be played: ' + error.message));
+      fetchBytes(manifest.music).then(bytes => {
+        musicBytes = bytes;
+        if (audio.context) decodeMusic();
+      }, error => say('The music cannot be played: ' + error.message));
     }
   }
 
@@ -231,6 +241,7 @@
     };
     run = page;
     if (test) window.snakeTest.page = page;
+    performance.mark('snake-start');
     createSnake({
       arguments: args,
       snakePage: page,
@@ -310,7 +321,6 @@
     WebAssembly.compileStreaming(fetch('snake.wasm')).catch(() => fetchBytes('snake.wasm').then(b => WebAssembly.compile(b))) :
     fetchBytes('snake.wasm').then(bytes => WebAssembly.compile(bytes));
   wasm.catch(error => say('The game cannot be loaded: ' + error.message));
-  startAudio();
   loadStored();
   loadGame().then(async () => {
     const replay = params.get('replay');

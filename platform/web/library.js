@@ -498,6 +498,7 @@ mergeInto(LibraryManager.library, {
   web_dialog_open__deps: ['$SnakeHost'],
   web_dialog_open: function(caption, width, height) {
     var page = SnakeHost.start();
+    performance.mark('snake-dialog-open');
     var frame = SnakeHost.element('div', 'snake-dialog');
     frame.hidden = true;
     frame.setAttribute('role', 'dialog');
@@ -636,9 +637,10 @@ mergeInto(LibraryManager.library, {
     var page = SnakeHost.start(), audio = page.audio;
     var file = SnakeHost.fileName(name);
     SnakeHost.stopWave();
-    var buffer = audio && audio.buffers.get(file);
+    // No sound before the player's first key or click: the page has no audio until then.
+    var buffer = audio.context && audio.buffers.get(file);
     SnakeHost.log({what: 'sound', op: 'play', file: file, heard: !!buffer,
-                   state: audio ? audio.context.state : 'none'});
+                   state: audio.context ? audio.context.state : 'none'});
     if (buffer) SnakeHost.wave = SnakeHost.play(buffer, audio.waves);
   },
 
@@ -658,9 +660,9 @@ mergeInto(LibraryManager.library, {
   web_music_play: function() {
     var audio = SnakeHost.page.audio;
     SnakeHost.stopMusic();
-    var buffer = audio && audio.music;
+    var buffer = audio.context && audio.music;
     SnakeHost.log({what: 'music', op: 'play', heard: !!buffer,
-                   state: audio ? audio.context.state : 'none'});
+                   state: audio.context ? audio.context.state : 'none'});
     if (buffer) SnakeHost.music = SnakeHost.play(buffer, audio.tune);
   },
 
