@@ -420,9 +420,8 @@ void RunDialog(Handle, const DialogTemplate& dialog, DialogProc proc) {
     inputHeld = false;
     if (input.kind == InputDialog) proc(Dialog, message::Command, input.value, 0);
   }
+  // Taken off the page at once: the window that comes next is drawn in the same frame.
   web_dialog_close();
-  // The page shows the dialog gone before the game's window comes.
-  Wait(WaitFrame, 0);
 }
 
 void EndDialog(Handle, std::intptr_t) { dialogEnded = true; }
