@@ -193,8 +193,9 @@ mergeInto(LibraryManager.library, {
       var item = SnakeHost.menu.items[index];
       SnakeHost.closeMenu(true);
       SnakeHost.log({what: 'menu', op: 'choose', id: item.id});
-      // Only the game sets a check mark: choosing an item sends its command, nothing more.
-      if (item.kind === 0 && item.id !== 0) {
+      // Only the game sets a check mark: choosing an item sends its command, nothing more (the
+      // About item's too, whose identifier is 0, as the desktop hosts send it).
+      if (item.kind === 0 || item.kind === 3) {
         SnakeHost.push(2, item.id, true);
       } else {
         SnakeHost.wake();
