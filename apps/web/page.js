@@ -86,9 +86,13 @@
   function decodeMusic() {
     decode('music', musicBytes).then(buffer => { audio.music = buffer; });
   }
+  // A page the player has once touched may start audio from then on: the audio comes a moment
+  // after the gesture, so the gesture's own work (the dialog's button) is not held up by it.
   function resumeAudio() {
-    startAudio();
-    if (audio.context && audio.context.state !== 'running') audio.context.resume();
+    setTimeout(() => {
+      startAudio();
+      if (audio.context && audio.context.state !== 'running') audio.context.resume();
+    }, 50);
   }
   for (const kind of ['pointerdown', 'keydown']) window.addEventListener(kind, resumeAudio, true);
   async function decode(name, bytes) {

@@ -370,6 +370,7 @@ mergeInto(LibraryManager.library, {
   web_window_create__deps: ['$SnakeHost'],
   web_window_create: function(caption, icon, width, height, closeBox) {
     var page = SnakeHost.start();
+    performance.mark('snake-window');
     var frame = SnakeHost.element('div', 'snake-window');
     frame.hidden = true;
     frame.setAttribute('role', 'application');
@@ -418,6 +419,7 @@ mergeInto(LibraryManager.library, {
     SnakeHost.context.putImageData(picture, 0, 0, x, y, width, height);
     if (SnakeHost.firstPaint) {
       SnakeHost.firstPaint = false;
+      performance.mark('snake-first-paint');
       requestAnimationFrame(function() { performance.mark('snake-board'); });
     }
   },

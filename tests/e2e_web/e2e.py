@@ -424,9 +424,8 @@ def case_sounds(args):
     page = Page(args)
     try:
         page.start()
-        if page.browser.run("return window.snakeTest.audioState()") != "running":
-            raise Failure("the audio is %s after the dialog's button" %
-                          page.browser.run("return window.snakeTest.audioState()"))
+        wait_until(lambda: page.browser.run("return window.snakeTest.audioState()") == "running",
+                   10, "the audio running after the dialog's button")
         wait_until(lambda: page.browser.run("return window.snakeTest.musicReady()"), 20,
                    "the music decoded")
         mark = page.new_game()
