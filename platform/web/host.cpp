@@ -419,6 +419,10 @@ void RunDialog(Handle, const DialogTemplate& dialog, DialogProc proc) {
     }
     inputHeld = false;
     if (input.kind == InputDialog) proc(Dialog, message::Command, input.value, 0);
+    if (input.kind == InputDialogKey) {
+      proc(Dialog, message::Command,
+           input.value == 0 ? classic::OkCommand : classic::CancelCommand, 0);
+    }
   }
   // Taken off the page at once: the window that comes next is drawn in the same frame.
   web_dialog_close();

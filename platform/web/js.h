@@ -15,7 +15,16 @@ enum WebWait : int {
 void web_wait(int mode, double milliseconds);
 
 // Input as the page received it, in order: 0 when none waits.
-enum WebInput : int { InputNone = 0, InputKey = 1, InputCommand = 2, InputClose = 3, InputDialog = 4 };
+// A dialog's button sends its identifier; Enter (value 0) and Escape (1) in a dialog come as
+// keys, which the host turns into the dialog's commands.
+enum WebInput : int {
+  InputNone = 0,
+  InputKey = 1,
+  InputCommand = 2,
+  InputClose = 3,
+  InputDialog = 4,
+  InputDialogKey = 5,
+};
 int web_take_input(std::uint32_t* value, int* fromMenu);
 int web_menu_open();  // a drop-down menu is on the screen
 

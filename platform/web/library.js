@@ -252,8 +252,8 @@ mergeInto(LibraryManager.library, {
         // Space clicks the focused button as the browser does.
         if (event.key === 'Escape' || event.key === 'Enter') {
           event.preventDefault();
-          SnakeHost.log({what: 'dialog-command', value: event.key === 'Enter' ? 1 : 2});
-          SnakeHost.push(4, event.key === 'Enter' ? 1 : 2, false);
+          SnakeHost.log({what: 'dialog-key', key: event.key});
+          SnakeHost.push(5, event.key === 'Enter' ? 0 : 1, false);
         }
         return;
       }

@@ -175,8 +175,8 @@ def case_dialog(args):
         mark = len(page.log())
         browser.keys("ESCAPE")
         browser.keys("ENTER")
-        page.wait_log("the cancel command", since=mark, what="dialog-command", value=2)
-        page.wait_log("the OK command", since=mark, what="dialog-command", value=1)
+        page.wait_log("Escape", since=mark, what="dialog-key", key="Escape")
+        page.wait_log("Enter", since=mark, what="dialog-key", key="Enter")
         if not browser.shown(".snake-dialog") or browser.shown(".snake-window"):
             raise Failure("Escape or Enter ended the dialog")
         if browser.run("return document.activeElement.textContent") != "OK, Ready":
