@@ -162,7 +162,7 @@ void WaitForMessage(double limit) {
 
 constexpr std::int32_t MaxClient = 1024;
 std::int32_t clientWidth = 0, clientHeight = 0;
-std::uint32_t rgba[MaxClient * MaxClient];  // the client area as the canvas takes it
+std::vector<std::uint32_t> rgba;  // the client area as the canvas takes it, made with the window
 
 void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_t y,
                    std::int32_t width, std::int32_t height) {
@@ -178,14 +178,15 @@ void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_
   if (right <= x || bottom <= y) return;
   for (std::int32_t row = y; row < bottom; ++row) {
     const std::uint32_t* from = picture.pixels + static_cast<std::size_t>(row) * picture.width;
-    std::uint32_t* to = rgba + static_cast<std::size_t>(row) * clientWidth;
+    std::uint32_t* to = rgba.data() + static_cast<std::size_t>(row) * clientWidth;
     for (std::int32_t column = x; column < right; ++column) {
       // 0x00RRGGBB to the bytes R, G, B, A of a little-endian word.
       const std::uint32_t p = from[column];
       to[column] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
     }
   }
-  web_paint(reinterpret_cast<const std::uint8_t*>(rgba), clientWidth, x, y, right - x, bottom - y);
+  web_paint(reinterpret_cast<const std::uint8_t*>(rgba.data()), clientWidth, x, y, right - x,
+            bottom - y);
 }
 
 // ---- the start-up dialog --------------------------------------------------------------------
@@ -251,6 +252,7 @@ Handle CreateMainWindow(std::uint32_t, const char* className, const char* captio
   if (clientHeight < 1) clientHeight = 1;
   if (clientWidth > MaxClient) clientWidth = MaxClient;
   if (clientHeight > MaxClient) clientHeight = MaxClient;
+  rgba.assign(static_cast<std::size_t>(clientWidth) * clientHeight, 0);
   web_window_create(caption != nullptr ? caption : "", static_cast<int>(windowClass.icon),
                     clientWidth, clientHeight, classic::HasCloseBox(style) ? 1 : 0);
   windowProc = windowClass.windowProc;

@@ -462,6 +462,69 @@ def case_music_overlay(args):
         page.close()
 
 
+def session_events(text):
+    """(kind, value, time) of a session's input and ticks, with the time of each tick on the
+    host's clock as the file's time changes add up (docs/SESSIONS.md)."""
+    events, last = [], 0
+    for line in text.splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "clock":
+            last = int(words[1])
+        elif words[0] == "idle":
+            last += int(words[1]) + int(words[2])
+        elif words[0] in ("start", "tick"):
+            last += int(words[1])
+            if words[0] == "tick":
+                events.append(("tick", None, last))
+        elif words[0] in ("key", "command"):
+            events.append((words[0], int(words[1]), last))
+    return events
+
+
+def case_hold(args):
+    """Music on holds the game for a second: no tick runs during it, the ones missed are not
+    made up and the timer keeps its grid; a key pressed during the hold comes after it."""
+    page = Page(args)
+    try:
+        page.start()
+        mark = page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 3 for (x, y), code in heads(c)),
+                        "the snake under way")
+        page.menu("o", "m")
+        page.wait_log("the music", since=mark, what="music", op="play")
+        page.browser.keys("ARROW_DOWN")  # during the hold
+        page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 4 for (x, y), code in heads(c)),
+                        "the head turned down after the hold, four cells on")
+        page.browser.keys("ESCAPE")
+        page.ended()
+        events = session_events(page.browser.run("return window.snakeTest.file('snake.session');"))
+        music = next(i for i, e in enumerate(events) if e[:2] == ("command", 201))
+        before = [e[2] for e in events[:music] if e[0] == "tick"]
+        after = [e[2] for e in events[music:] if e[0] == "tick"]
+        if events[music + 1][:2] != ("key", 40):
+            raise Failure("the key pressed during the hold came as %r" % (events[music + 1],))
+        if len(before) < 2 or len(after) < 3:
+            raise Failure("too few ticks around the hold: %r, %r" % (before, after))
+        if after[0] - before[-1] < 1000:
+            raise Failure("a tick ran %d ms after the last one, within the second's hold" % (
+                after[0] - before[-1]))
+        # A slow game: a tick every 200 ms. The first after the hold is the one that fell due
+        # during it, run at its end; the next ones are on the grid of the ticks before the hold
+        # (dispatched a little late at times: the main loop looks at the timer once a pass).
+        def off_grid(t):
+            phase = (t - before[0]) % 200
+            return min(phase, 200 - phase) > 40
+        if any(off_grid(t) for t in after[1:]):
+            raise Failure("the ticks after the hold are off the timer's grid: before %r, after %r"
+                          % (before, after))
+        if len([t for t in after if t < after[0] + 200]) > 2:
+            raise Failure("ticks made up after the hold: %r" % after)
+    finally:
+        page.close()
+
+
 def case_drives_alike(args):
     """Played for a minute at random, with every command and New Game after each end, while the
     page records: snake-headless replays the session to the same games, every report as the page
@@ -719,6 +782,7 @@ CASES = {
     "storage_refused": case_storage_refused,
     "sounds": case_sounds,
     "music_overlay": case_music_overlay,
+    "hold": case_hold,
     "drives_alike": case_drives_alike,
     "pixels": case_pixels,
     "hidpi": case_hidpi,
