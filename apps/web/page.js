@@ -238,7 +238,7 @@
         page.ended = true;
         if (args[0] === '--record') recordingEnded = true;
         ended.hidden = false;
-        document.getElementById('again').focus();
+        document.getElementById('again').focus({preventScroll: true});
         if (test) window.snakeTest.exitCode = code;
       },
       closed: null,
