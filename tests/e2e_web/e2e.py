@@ -94,10 +94,13 @@ class Page(BoardView):
         self.browser.keys(item)
 
     def new_game(self):
+        """New Game through the menu, done once the game has taken Pause's mark off (the
+        board's first head may have moved on before the canvas is read)."""
         mark = len(self.log())
         self.menu("g", "n")
         self.wait_log("New Game chosen", since=mark, what="menu", id=101)
-        self.wait_start_head("the new board", 10)
+        self.wait_log("New Game's Pause mark taken off", since=mark, what="check", id=102,
+                      checked=False)
         return mark
 
     def checked(self, command):
@@ -513,10 +516,12 @@ def case_hold(args):
         # A slow game: a tick every 200 ms. The first after the hold is the one that fell due
         # during it, run at its end; the next ones are on the grid of the ticks before the hold
         # (dispatched a little late at times: the main loop looks at the timer once a pass).
-        def off_grid(t):
-            phase = (t - before[0]) % 200
-            return min(phase, 200 - phase) > 40
-        if any(off_grid(t) for t in after[1:]):
+        def phase(t, reference):
+            return (t - reference + 100) % 200 - 100
+
+        # A tick is never early: the grid lies at or before the least late of the ticks before.
+        grid = before[0] + min(phase(t, before[0]) for t in before)
+        if any(not -15 <= phase(t, grid) <= 60 for t in after[1:]):
             raise Failure("the ticks after the hold are off the timer's grid: before %r, after %r"
                           % (before, after))
         if len([t for t in after if t < after[0] + 200]) > 2:
