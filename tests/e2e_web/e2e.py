@@ -629,27 +629,32 @@ def case_pixels(args):
         page.close()
 
 
-def case_hidpi(args):
-    """At a device scale of 2 each pixel of the board is a square block of 2 x 2, never blurred."""
-    page = Page(args, scale=2)
+def case_scaled(args, scale):
+    """At a device scale of 2 or 3 (a high-DPI screen), or 1.5 (a page zoomed in), each pixel
+    of the board is a square block of a whole number of screen pixels, never blurred: 2 x 2 or
+    3 x 3, and 1 x 1 where the scale has no whole multiple above 1."""
+    page = Page(args, scale=scale)
     try:
         page.start()
         page.new_game()
         page.menu("g", "p")  # the board stands still with the overlay on it
         wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
         canvas = page.grab_client()
-        x, y, w, h = page.rect(".snake-canvas", scale=2)
-        if (w, h) != (2 * CLIENT_SIZE[0], 2 * CLIENT_SIZE[1]):
-            raise Failure("the canvas is %dx%d screen pixels at scale 2" % (w, h))
+        block = int(scale)
+        x, y, w, h = page.rect(".snake-canvas", scale=scale)
+        if (w, h) != (block * CLIENT_SIZE[0], block * CLIENT_SIZE[1]):
+            raise Failure("the canvas is %dx%d screen pixels at scale %s" % (w, h, scale))
         shot = page.screen()
         for row in range(0, CLIENT_SIZE[1], 3):
             for column in range(0, CLIENT_SIZE[0], 3):
                 want = canvas.pixel(column, row)
-                for dx, dy in ((0, 0), (1, 0), (0, 1), (1, 1)):
-                    got = shot.pixel(x + 2 * column + dx, y + 2 * row + dy)
-                    if got != want:
-                        raise Failure("screen pixel %d,%d is %r, the board's %d,%d %r" % (
-                            x + 2 * column + dx, y + 2 * row + dy, got, column, row, want))
+                for dx in range(block):
+                    for dy in range(block):
+                        got = shot.pixel(x + block * column + dx, y + block * row + dy)
+                        if got != want:
+                            raise Failure("at scale %s screen pixel %d,%d is %r, the board's %d,%d "
+                                          "%r" % (scale, x + block * column + dx,
+                                                  y + block * row + dy, got, column, row, want))
     finally:
         page.close()
 
@@ -790,11 +795,13 @@ CASES = {
     "hold": case_hold,
     "drives_alike": case_drives_alike,
     "pixels": case_pixels,
-    "hidpi": case_hidpi,
     "bad_replay": case_bad_replay,
     "save_session": case_save_session,
     "replay_drop": case_replay_drop,
 }
+for _scale in (1.5, 2, 3):
+    CASES["scaled_" + str(_scale).replace(".", "_")] = \
+        (lambda scale: lambda args: case_scaled(args, scale))(_scale)
 for _how in ("escape", "exit", "close_box"):
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
 for _path in ("res/dial.bmp", "res/sys.bmp", "sound/music.opus"):
