@@ -8,7 +8,6 @@ import functools
 import http.server
 import os
 import shutil
-import socket
 import sys
 import tempfile
 import threading
@@ -16,7 +15,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))  # tests/, for the shared desktop module
 
-from desktop.screen import Failure, Picture, wait_until  # noqa: E402
+from desktop.screen import Picture, wait_until  # noqa: E402
 
 SKIP = 77  # the machine cannot run a browser at all
 
@@ -194,9 +193,3 @@ class Browser:
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
