@@ -276,6 +276,13 @@
     event.target.blur();
     if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
   });
+  // Ctrl+S, a key outside the game's own, saves the session too (not the page).
+  document.addEventListener('keydown', event => {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 's') {
+      event.preventDefault();
+      saveSession();
+    }
+  });
   document.addEventListener('dragover', event => event.preventDefault());
   document.addEventListener('drop', async event => {
     event.preventDefault();

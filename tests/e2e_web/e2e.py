@@ -731,6 +731,11 @@ def case_save_session(args):
         page.browser.click("#save")
         saved = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
                            "the saved session")
+        page.browser.run("window.snakeTest.saved = null;")
+        page.browser.chord("CONTROL", "s")
+        if wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
+                      "the session saved with Ctrl+S") != saved:
+            raise Failure("Ctrl+S saves another session than the button")
         if page.browser.run("return document.activeElement.id") == "save":
             raise Failure("the Save button keeps the keyboard from the game")
         with tempfile.TemporaryDirectory() as folder:

@@ -186,6 +186,13 @@ class Browser:
             chain.send_keys(getattr(Keys, key.upper(), key) if len(key) > 1 else key)
         chain.perform()
 
+    def chord(self, modifier, letter):
+        """A letter with a modifier held, by its name in Selenium's Keys ("CONTROL")."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        key = getattr(Keys, modifier)
+        ActionChains(self.driver).key_down(key).send_keys(letter).key_up(key).perform()
+
     def alt(self, letter):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
