@@ -70,11 +70,6 @@ foreach(host IN LISTS hosts)
   foreach(f IN LISTS files)
     project_includes(${f} included)
     foreach(header IN LISTS included)
-      # The web host takes the GTK host's pure pieces (the classic desktop's rules) until they
-      # have a folder of their own.
-      if(name STREQUAL "web" AND header STREQUAL "platform/gtk/host_logic.h")
-        continue()
-      endif()
       set(shared "classic|posix|${name}")
       if(name STREQUAL "classic")
         set(shared "classic")

@@ -6,7 +6,6 @@
 #include <alsa/error.h>
 #endif
 
-
 #include "platform/gtk/audio.h"
 
 namespace {

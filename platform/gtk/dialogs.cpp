@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "platform/classic/picture.h"
+#include "platform/classic/rules.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
 
 namespace gtkhost {
 
 namespace {
-
-constexpr std::uintptr_t OkCommand = 1;      // what Enter sends to a dialog
-constexpr std::uintptr_t CancelCommand = 2;  // what Escape sends to a dialog
 
 // The picture control: the bitmap at its own size inside a one-pixel sunken edge.
 struct PictureControl {
@@ -147,17 +145,16 @@ void OnButtonClicked(GtkButton*, gpointer id) {
 }
 
 GtkWidget* MakeTemplateControl(const platform::DialogControl& control) {
-  const char* className = control.className != nullptr ? control.className : "";
   const char* text = control.text != nullptr ? control.text : "";
-  const bool button = std::strcmp(className, "BUTTON") == 0;
-  if (button && (control.style & 0xF) == platform::style::GroupBox) {
+  const classic::ControlKind kind = classic::KindOfControl(control.className, control.style);
+  if (kind == classic::ControlKind::GroupBox) {
     // The title sits on the frame's top line, a little in from its left end.
     GtkWidget* frame = gtk_frame_new(text);
     gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
     gtk_frame_set_label_align(GTK_FRAME(frame), 0.02f, 0.5f);
     return frame;
   }
-  if (button) {
+  if (kind == classic::ControlKind::PushButton) {
     GtkWidget* widget = gtk_button_new_with_label(text);
     g_signal_connect(widget, "clicked", G_CALLBACK(OnButtonClicked), GUINT_TO_POINTER(control.id));
     if (dialog.button == nullptr) dialog.button = widget;
@@ -251,12 +248,12 @@ gboolean OnDialogKey(GtkWidget*, GdkEventKey* event, gpointer) {
   std::uintptr_t command = 0;
   switch (event->keyval) {
     case GDK_KEY_Escape:
-      command = CancelCommand;
+      command = classic::CancelCommand;
       break;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter:
-      command = OkCommand;
+      command = classic::OkCommand;
       break;
     default:
       return FALSE;
@@ -306,8 +303,8 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   // pointer fails with a critical warning: the centring is asked for only where it is done.
   if (!gtkhost::OnWayland()) gtk_window_set_position(asWindow, GTK_WIN_POS_CENTER);
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, gtkhost::DialogUnitsToPixelsX(dialogTemplate.width),
-                              gtkhost::DialogUnitsToPixelsY(dialogTemplate.height));
+  gtk_widget_set_size_request(fixed, classic::DialogUnitsToPixelsX(dialogTemplate.width),
+                              classic::DialogUnitsToPixelsY(dialogTemplate.height));
   gtk_container_add(GTK_CONTAINER(window), fixed);
   dialog.window = window;
   dialog.fixed = fixed;
@@ -316,10 +313,10 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   for (std::size_t i = dialogTemplate.controlCount; i-- > 0;) {
     const platform::DialogControl& control = dialogTemplate.controls[i];
     GtkWidget* widget = gtkhost::MakeTemplateControl(control);
-    gtk_widget_set_size_request(widget, gtkhost::DialogUnitsToPixelsX(control.width),
-                                gtkhost::DialogUnitsToPixelsY(control.height));
-    gtk_fixed_put(GTK_FIXED(fixed), widget, gtkhost::DialogUnitsToPixelsX(control.x),
-                  gtkhost::DialogUnitsToPixelsY(control.y));
+    gtk_widget_set_size_request(widget, classic::DialogUnitsToPixelsX(control.width),
+                                classic::DialogUnitsToPixelsY(control.height));
+    gtk_fixed_put(GTK_FIXED(fixed), widget, classic::DialogUnitsToPixelsX(control.x),
+                  classic::DialogUnitsToPixelsY(control.y));
   }
   // Before GTK's own handlers, which would end or move the dialog.
   g_signal_connect(window, "key-press-event", G_CALLBACK(gtkhost::OnDialogKey), nullptr);
@@ -347,21 +344,21 @@ void EndDialog(Handle, std::intptr_t result) {
   dialog.ended = true;
 }
 
-Handle CreateControl(Handle parent, std::uint32_t exStyle, const char*, const char* text,
+Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, Handle) {
   if (parent != gtkhost::DialogHandle() || gtkhost::controlCount == gtkhost::MaxControls) return 0;
   gtkhost::ControlRecord& control = gtkhost::controls[gtkhost::controlCount];
-  const std::uint32_t kind = style & 0x1F;
-  if (kind == platform::style::StaticBitmap) {
+  const classic::ControlKind kind = classic::KindOfControl(className, style);
+  if (kind == classic::ControlKind::Picture) {
     control.picture.area = gtk_drawing_area_new();
-    control.picture.hasEdge = (exStyle & platform::style::ExStaticEdge) != 0;
+    control.picture.hasEdge = classic::HasSunkenEdge(exStyle);
     gtk_widget_set_size_request(control.picture.area, width, height);
     g_signal_connect(control.picture.area, "draw", G_CALLBACK(gtkhost::DrawPictureControl),
                      &control.picture);
     control.widget = control.picture.area;
     dialog.picture = control.picture.area;
-  } else if (kind == platform::style::StaticIcon) {
+  } else if (kind == classic::ControlKind::Icon) {
     // An icon control takes its icon's own size at its top-left corner.
     control.icon = gtk_image_new();
     gtk_widget_set_halign(control.icon, GTK_ALIGN_START);
@@ -411,30 +408,16 @@ void SetControlImage(Handle controlHandle, ImageType type, Handle imageHandle) {
   }
 }
 
-std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type,
+// The game's one message box, its report, is an information box with an OK button: the type
+// says no other.
+std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t,
                              std::uint32_t closeAfter) {
-  GtkMessageType kind = GTK_MESSAGE_INFO;
   const char* iconName = "dialog-information";
-  switch (type & 0xF0) {
-    case 0x10:
-      kind = GTK_MESSAGE_ERROR;
-      iconName = "dialog-error";
-      break;
-    case 0x20:
-      kind = GTK_MESSAGE_QUESTION;
-      iconName = "dialog-question";
-      break;
-    case 0x30:
-      kind = GTK_MESSAGE_WARNING;
-      iconName = "dialog-warning";
-      break;
-    default:
-      break;
-  }
   GtkWidget* parent = owner != 0 ? gtkhost::MainGtkWindow() : nullptr;
   const char* message = text != nullptr ? text : "";
-  GtkWidget* box = gtk_message_dialog_new(parent != nullptr ? GTK_WINDOW(parent) : nullptr,
-                                          GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK, "%s", message);
+  GtkWidget* box =
+      gtk_message_dialog_new(parent != nullptr ? GTK_WINDOW(parent) : nullptr, GTK_DIALOG_MODAL,
+                             GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
   gtk_window_set_title(GTK_WINDOW(box), title != nullptr ? title : "");
   // GTK 3.24 shows no icon in a message box unless it is given one.
   GtkWidget* icon = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG);

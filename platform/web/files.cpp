@@ -1,7 +1,8 @@
 // Every file the game opens in the page. The page holds their bytes: the game's own pictures and
 // sounds, packed with the page and read-only; the player's best score, kept in the browser's
 // storage and written through at each change; and the files the player names (a session
-// recorded, to save, or one to replay). Which is which goes by the game's name for now.
+// recorded, to save, or one to replay).
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -17,13 +18,10 @@ void NoteError(const char* text) {
   lastError[sizeof lastError - 1] = '\0';
 }
 
-int KindOf(const char* gameName) {
-  if (std::strcmp(gameName, "res\\snake.sna") == 0) return FilePlayer;
-  if (std::strncmp(gameName, "res\\", 4) == 0 || std::strncmp(gameName, "sound\\", 6) == 0) {
-    return FileGame;
-  }
-  return FileNamed;
-}
+static_assert(FileGame == static_cast<int>(platform::FilePlace::Game) &&
+              FilePlayer == static_cast<int>(platform::FilePlace::Player) &&
+              FileNamed == static_cast<int>(platform::FilePlace::Named));
+char pathText[300];
 
 struct OpenRecord {
   int file;  // the page's handle, 0 for a free record
@@ -43,7 +41,8 @@ namespace webhost {
 
 std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
   std::vector<std::uint8_t> bytes;
-  const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
+  const platform::Handle file =
+      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
   if (file == 0) return bytes;
   bytes.resize(web_file_size(Record(file)->file));
   bytes.resize(platform::ReadFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
@@ -55,14 +54,24 @@ std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
 
 namespace platform {
 
-Handle OpenFile(const char* gameName, FileAccess access) {
+// The page's own words for where a file is: the player's is in the browser's storage.
+const char* FilePath(FilePlace place, const char* name) {
+  std::snprintf(pathText, sizeof pathText, "%s%s",
+                place == FilePlace::Player ? "the browser's storage, " : "", name);
+  for (char* at = pathText; *at != '\0'; ++at) {
+    if (*at == '\\' && place != FilePlace::Named) *at = '/';
+  }
+  return pathText;
+}
+
+Handle OpenFile(FilePlace place, const char* gameName, FileAccess access) {
   std::size_t slot = 0;
   while (slot < MaxOpen && opened[slot].file != 0) ++slot;
   if (slot == MaxOpen) {
     NoteError("too many open files");
     return 0;
   }
-  const int file = web_file_open(gameName, KindOf(gameName), static_cast<int>(access));
+  const int file = web_file_open(gameName, static_cast<int>(place), static_cast<int>(access));
   if (file == 0) {
     web_file_error(lastError, sizeof lastError);
     return 0;

@@ -4,13 +4,15 @@
 // stay blocking: every wait here gives the page the thread (the build rewrites the calls that
 // can wait so that they resume where they left off), and so does a long run of clock reads,
 // the core's busy holds, so that what it showed before a hold reaches the screen.
+#include "platform/web/host.h"
+
 #include <emscripten.h>
 
 #include <cstring>
 
+#include "platform/classic/picture.h"
+#include "platform/classic/rules.h"
 #include "platform/platform.h"
-#include "platform/web/classic_rules.h"
-#include "platform/web/host.h"
 #include "platform/web/js.h"
 
 namespace webhost {
@@ -205,7 +207,9 @@ using namespace webhost;
 
 // ---- time -------------------------------------------------------------------------------------
 
-std::uint32_t TickCount() { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ReadClock())); }
+std::uint32_t TickCount() {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ReadClock()));
+}
 
 bool ReadPerformanceCounter(std::uint64_t& count) {
   count = static_cast<std::uint64_t>(ReadClock() * 1000.0);
@@ -232,10 +236,7 @@ void RegisterWindowClass(const WindowClass& registered) { windowClass = register
 void ScreenSize(std::uint32_t& width, std::uint32_t& height) { web_screen_size(&width, &height); }
 
 void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
-  rect.left -= classic::FrameBorder;
-  rect.right += classic::FrameBorder;
-  rect.top -= classic::FrameBorder + classic::CaptionHeight + (hasMenu ? classic::MenuBarHeight : 0);
-  rect.bottom += classic::FrameBorder;
+  classic::AdjustWindowRect(rect, hasMenu);
 }
 
 Handle CreateMainWindow(std::uint32_t, const char* className, const char* caption,
@@ -402,8 +403,7 @@ void RunDialog(Handle, const DialogTemplate& dialog, DialogProc proc) {
   // The first control in the template lies on top: they are added from last to first.
   for (std::size_t i = dialog.controlCount; i-- > 0;) {
     const DialogControl& control = dialog.controls[i];
-    const bool button = control.className != nullptr && std::strcmp(control.className, "BUTTON") == 0;
-    const classic::ControlKind kind = classic::KindOfControl(button, control.style);
+    const classic::ControlKind kind = classic::KindOfControl(control.className, control.style);
     const int made = web_dialog_control(
         static_cast<int>(kind), classic::DialogUnitsToPixelsX(control.x),
         classic::DialogUnitsToPixelsY(control.y), classic::DialogUnitsToPixelsX(control.width),
@@ -422,8 +422,8 @@ void RunDialog(Handle, const DialogTemplate& dialog, DialogProc proc) {
     inputHeld = false;
     if (input.kind == InputDialog) proc(Dialog, message::Command, input.value, 0);
     if (input.kind == InputDialogKey) {
-      proc(Dialog, message::Command,
-           input.value == 0 ? classic::OkCommand : classic::CancelCommand, 0);
+      proc(Dialog, message::Command, input.value == 0 ? classic::OkCommand : classic::CancelCommand,
+           0);
     }
   }
   // Taken off the page at once: the window that comes next is drawn in the same frame.
@@ -436,37 +436,36 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, Handle) {
   if (parent != Dialog) return 0;
-  const bool button = className != nullptr && std::strcmp(className, "BUTTON") == 0;
-  const classic::ControlKind kind = classic::KindOfControl(button, style);
-  const int made = web_dialog_control(static_cast<int>(kind), x, y, width, height, 0xFFFF,
-                                      text != nullptr ? text : "",
-                                      classic::HasSunkenEdge(exStyle) ? 1 : 0);
+  const classic::ControlKind kind = classic::KindOfControl(className, style);
+  const int made =
+      web_dialog_control(static_cast<int>(kind), x, y, width, height, 0xFFFF,
+                         text != nullptr ? text : "", classic::HasSunkenEdge(exStyle) ? 1 : 0);
   return made > 0 ? static_cast<Handle>(made) : 0;
 }
 
+// Every picture through the game's checked decoder, as on the desktop; an icon's PNG image is
+// decoded by the page once its header is within the same limit.
 Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
   if (imageCount == static_cast<int>(MaxImages)) return 0;
   const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
-  if (bytes.empty()) return 0;
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
   int image = 0;
   if (type == ImageType::Bitmap) {
-    image = web_image(bytes.data(), static_cast<int>(bytes.size()), ImageBitmap);
+    if (!classic::DecodeBmp(bytes.data(), bytes.size(), pixels, width, height)) return 0;
+    for (std::uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // opaque
   } else {
-    // The icon file's image of the standard size, as an icon of that one image.
     classic::IconEntry entry{};
     if (!classic::ChooseIconEntry(bytes.data(), bytes.size(), entry)) return 0;
+    const std::uint8_t* data = bytes.data() + entry.offset;
     if (entry.png) {
-      image = web_image(bytes.data() + entry.offset, static_cast<int>(entry.size), ImagePng);
-    } else {
-      std::vector<std::uint8_t> single = {0, 0, 1, 0, 1, 0};
-      single.insert(single.end(), entry.header, entry.header + 12);
-      const std::uint32_t offset = 6 + 16;
-      for (int b = 0; b < 4; ++b) single.push_back(static_cast<std::uint8_t>(offset >> (8 * b)));
-      single.insert(single.end(), bytes.begin() + entry.offset,
-                    bytes.begin() + entry.offset + entry.size);
-      image = web_image(single.data(), static_cast<int>(single.size()), ImageIcon);
+      if (!classic::PngFits(data, entry.size)) return 0;
+      image = web_image_png(data, static_cast<int>(entry.size));
+    } else if (!classic::DecodeIconImage(data, entry.size, pixels, width, height)) {
+      return 0;
     }
   }
+  if (!pixels.empty()) image = web_image_pixels(pixels.data(), width, height);
   if (image <= 0) return 0;
   imageCount += 1;
   return static_cast<Handle>(image);
@@ -477,23 +476,28 @@ void SetControlImage(Handle control, ImageType, Handle image) {
   web_dialog_image(static_cast<int>(control), static_cast<int>(image));
 }
 
-std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t type,
+// The game's one message box, its report, is an information box with an OK button: the type
+// says no other.
+std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t,
                              std::uint32_t closeAfter) {
-  web_box_open(text != nullptr ? text : "", title != nullptr ? title : "",
-               static_cast<int>(classic::IconOfMessageBox(type)));
+  web_box_open(text != nullptr ? text : "", title != nullptr ? title : "");
   modalDepth += 1;
   const double opened = emscripten_get_now();
   // Its own loop: paints and the game timer go on; the owner's input waits in the page.
+  bool closedItself = false;
   for (;;) {
     if (DispatchThreadMessage()) continue;
     const double open = emscripten_get_now() - opened;
     if (web_box_closed() != 0) break;
-    if (closeAfter != 0 && open >= closeAfter) break;
+    closedItself = closeAfter != 0 && open >= closeAfter;
+    if (closedItself) break;
     WaitForMessage(closeAfter != 0 ? closeAfter - open : -1);
   }
   web_box_close();
   modalDepth -= 1;
-  return static_cast<std::uint32_t>(emscripten_get_now() - opened);
+  // Closed by its own time, it was open just that long: the game tells that from the player
+  // closing it first.
+  return closedItself ? closeAfter : static_cast<std::uint32_t>(emscripten_get_now() - opened);
 }
 
 }  // namespace platform

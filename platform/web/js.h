@@ -37,8 +37,7 @@ void web_paint(const std::uint8_t* rgba, int stride, int x, int y, int width, in
 
 // The menu bar: one call per template item, then the bar is built.
 enum WebMenuKind : int { ItemCommand = 0, ItemPopup = 1, ItemSeparator = 2, ItemInert = 3 };
-void web_menu_item(int index, int parent, int column, int row, int kind, int id,
-                   const char* label);
+void web_menu_item(int index, int parent, int column, int row, int kind, int id, const char* label);
 void web_menu_built();
 void web_menu_check(int index, int checked);
 
@@ -49,12 +48,14 @@ int web_dialog_control(int kind, int x, int y, int width, int height, int id, co
 void web_dialog_show(int focusControl);
 void web_dialog_image(int control, int image);
 void web_dialog_close();
-// A picture from a file's bytes, decoded by the page: its number, 0 when it is no picture.
-enum WebImage : int { ImageBitmap = 0, ImagePng = 1, ImageIcon = 2 };
-int web_image(const std::uint8_t* bytes, int size, int kind);
+// A picture for the page: from the game's decoded pixels (0xAARRGGBB), or a PNG image's bytes
+// that the page decodes. Its number, 0 when it is no picture.
+int web_image_pixels(const std::uint32_t* pixels, int width, int height);
+int web_image_png(const std::uint8_t* bytes, int size);
 
-// The message box: open, closed by the player (or by the host), and taken down.
-void web_box_open(const char* text, const char* title, int icon);
+// The message box, with the information icon: open, closed by the player (or by the host), and
+// taken down.
+void web_box_open(const char* text, const char* title);
 int web_box_closed();
 void web_box_close();
 
@@ -67,7 +68,7 @@ void web_music_stop();
 void web_problem(const char* line);
 void web_end(int code);
 
-// Files, by the game's name and what they are to the player.
+// Files, by the game's name and what they are to the player (as platform::FilePlace numbers them).
 enum WebFileKind : int { FileGame = 0, FilePlayer = 1, FileNamed = 2 };
 int web_file_open(const char* gameName, int kind, int access);  // a handle, 0 on failure
 int web_file_read(int file, std::uint32_t offset, void* buffer, std::uint32_t size);

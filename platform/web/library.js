@@ -575,14 +575,12 @@ mergeInto(LibraryManager.library, {
     SnakeHost.log({what: 'dialog', op: 'end'});
   },
 
-  web_image__deps: ['$SnakeHost'],
-  web_image: function(bytes, size, kind) {
-    SnakeHost.start();
-    var types = ['image/bmp', 'image/png', 'image/x-icon'];
-    var blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {type: types[kind]});
+  // An image element from a URL, kept by its number; the program waits for its decoding.
+  $SnakeImage__deps: ['$SnakeHost'],
+  $SnakeImage: function(url) {
     return Asyncify.handleSleep(function(wakeUp) {
       var image = new Image();
-      image.src = URL.createObjectURL(blob);
+      image.src = url;
       image.decode().then(function() {
         SnakeHost.images.push(image);
         wakeUp(SnakeHost.images.length);
@@ -592,9 +590,38 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The game decoded the picture: 0xAARRGGBB words, rows top to bottom.
+  web_image_pixels__deps: ['$SnakeHost', '$SnakeImage'],
+  web_image_pixels: function(pixels, width, height) {
+    SnakeHost.start();
+    var canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    var context = canvas.getContext('2d');
+    var data = context.createImageData(width, height);
+    var words = HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height);
+    for (var i = 0; i < words.length; ++i) {
+      var word = words[i];
+      data.data[4 * i] = (word >>> 16) & 255;
+      data.data[4 * i + 1] = (word >>> 8) & 255;
+      data.data[4 * i + 2] = word & 255;
+      data.data[4 * i + 3] = word >>> 24;
+    }
+    context.putImageData(data, 0, 0);
+    return SnakeImage(canvas.toDataURL('image/png'));
+  },
+
+  // A PNG image whose header the game has checked, decoded by the page.
+  web_image_png__deps: ['$SnakeHost', '$SnakeImage'],
+  web_image_png: function(bytes, size) {
+    SnakeHost.start();
+    var blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {type: 'image/png'});
+    return SnakeImage(URL.createObjectURL(blob));
+  },
+
   // ---- the message box -----------------------------------------------------------------------------
   web_box_open__deps: ['$SnakeHost'],
-  web_box_open: function(text, title, icon) {
+  web_box_open: function(text, title) {
     var page = SnakeHost.start();
     SnakeHost.closeMenu(true);
     // Modal: a cover over the whole page takes the pointer, the box the keyboard.
@@ -603,9 +630,7 @@ mergeInto(LibraryManager.library, {
     frame.setAttribute('role', 'alertdialog');
     SnakeHost.caption(frame, UTF8ToString(title), null, false);
     var body = SnakeHost.element('div', 'snake-box-body', frame);
-    var icons = ['', 'snake-icon-error', 'snake-icon-question', 'snake-icon-warning', 'snake-icon-information'];
-    var glyphs = ['', '\u00d7', '?', '!', 'i'];
-    if (icon > 0) SnakeHost.element('div', 'snake-box-icon ' + icons[icon], body).textContent = glyphs[icon];
+    SnakeHost.element('div', 'snake-box-icon snake-icon-information', body).textContent = 'i';
     var message = SnakeHost.element('div', 'snake-box-text', body);
     message.textContent = UTF8ToString(text);
     var buttons = SnakeHost.element('div', 'snake-box-buttons', frame);

@@ -346,24 +346,25 @@ def headless_session(args, script, folder):
     return open(path, "rb").read(), (open(score, "rb").read() if os.path.exists(score) else None)
 
 
-def mix_script(args):
-    """The scripted game of the desktop's mix case: music on, six apples, a bite, Escape."""
-    with open(os.path.join(args.source, "tests", "e2e_gtk", "mix.txt")) as f:
-        return f.read()
+def play_to_the_box(page):
+    """New Game, then up and off the board: the game's score, its box closed with Enter."""
+    mark = page.new_game()
+    page.browser.keys("ARROW_UP")
+    box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+    page.browser.keys("ENTER")
+    page.wait_log("the box closed", since=mark, what="box", op="close")
+    return int(OUTSIDE.match(box["text"]).group(1))
 
 
 def case_best_after_reload(args):
-    """A replayed game's new best is kept in the browser's storage, byte for byte the score file
-    snake-headless leaves, and the strip shows it after a reload."""
-    with tempfile.TemporaryDirectory() as folder:
-        session, score = headless_session(args, mix_script(args), folder)
-    best = struct.unpack("<I", score[8:12])[0]
-    page = Page(args, query="test&replay=mix.session", extra={"mix.session": session})
+    """A game's new best is kept in the browser's storage as the game writes its score file, and
+    the strip shows it after a reload."""
+    page = Page(args)
     try:
-        if page.ended(timeout=120) != 0:
-            raise Failure("the replay ended with %r: %r" % (page.browser.exit_code(), page.browser.notes()))
-        if page.stored() != score:
-            raise Failure("stored %r, snake-headless left %r" % (page.stored(), score))
+        page.start()
+        best = play_to_the_box(page)
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("stored %r after a best of %d" % (page.stored(), best))
         page.browser.open(page.server.url(query="test"))
         page.start()
         wrong = page.sheets.strip_differences(page.grab_client(), (0, 0) + CLIENT_SIZE, 0, best,
@@ -380,13 +381,11 @@ def case_storage_refused(args):
     console."""
     refuse = ("Storage.prototype.setItem = function() {"
               " throw new DOMException('refused', 'QuotaExceededError'); };")
-    with tempfile.TemporaryDirectory() as folder:
-        session, _ = headless_session(args, mix_script(args), folder)
-    page = Page(args, query="test&replay=mix.session", extra={"mix.session": session},
-                before_load=refuse)
+    page = Page(args, before_load=refuse)
     try:
-        if page.ended(timeout=120) != 0:
-            raise Failure("the replay did not play to its end: %r" % page.browser.notes())
+        page.start()
+        play_to_the_box(page)
+        play_to_the_box(page)
         page.browser.read_console()
         said = [e for e in page.browser.console if "refuses to keep the best score" in e["message"]]
         if len(said) != 1:
@@ -533,7 +532,8 @@ def case_hold(args):
 def case_drives_alike(args):
     """Played for a minute at random, with every command and New Game after each end, while the
     page records: snake-headless replays the session to the same games, every report as the page
-    showed it, and leaves the same score file the browser keeps."""
+    showed it, with the recorded best scores and no score file of its own; the browser keeps the
+    last game's best."""
     page = Page(args)
     try:
         page.start()
@@ -577,9 +577,12 @@ def case_drives_alike(args):
         if code != 0 or texts != shown:
             raise Failure("the replay ended with %d and reported %r, the page %r: %s" % (
                 code, texts, shown, errors))
-        if page.stored() != score:
-            raise Failure("the replay left another score file: %r, the browser keeps %r" %
-                          (score, page.stored()))
+        if score is not None:
+            raise Failure("the replay made a score file: it plays the recorded best scores")
+        stored = page.stored()
+        if ends and (stored is None or struct.unpack("<I", stored[8:12])[0] != ends[-1][1]):
+            raise Failure("the browser keeps %r, the last game's best was %d" % (stored,
+                                                                             ends[-1][1]))
     finally:
         page.close()
 
@@ -697,6 +700,29 @@ def case_bad_replay(args):
         page.close()
 
 
+def case_replay_escape(args):
+    """A replay leaves the player's best score in the browser's storage as it was, and Escape on
+    its message box ends the replay there, long before the box's recorded minute."""
+    with tempfile.TemporaryDirectory() as folder:
+        session, _ = headless_session(args, sessions.LONG_BOX_SCRIPT, folder)
+    player = base64.b64encode(struct.pack("<III", 0, 0, 163)).decode()
+    keep = "localStorage.setItem(%r, %r);" % (SCORE_KEY, player)
+    page = Page(args, query="test&replay=long.session", extra={"long.session": session},
+                before_load=keep)
+    try:
+        page.wait_log("the replay's message box", timeout=30, what="box", op="open")
+        closed = time.monotonic()
+        page.browser.keys("ESCAPE")
+        if page.ended(20) != 0:
+            raise Failure("exit code %r" % page.browser.exit_code())
+        if time.monotonic() - closed > 15:
+            raise Failure("the replay went on after Escape on its message box")
+        if page.stored() != base64.b64decode(player):
+            raise Failure("the replay changed the player's best score: %r" % page.stored())
+    finally:
+        page.close()
+
+
 def case_missing_file(args, path):
     """A game file the server does not have (404): the page names it, and the game plays on
     without it, as the desktop game does."""
@@ -801,6 +827,7 @@ CASES = {
     "drives_alike": case_drives_alike,
     "pixels": case_pixels,
     "bad_replay": case_bad_replay,
+    "replay_escape": case_replay_escape,
     "save_session": case_save_session,
     "replay_drop": case_replay_drop,
 }
