@@ -22,7 +22,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
-from desktop import sessions  # noqa: E402
+from desktop import menu_picture, sessions  # noqa: E402
 from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
@@ -42,10 +42,10 @@ class Play(BoardView):
     """One run of the game with the helpers the cases share."""
 
     def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=(), beside=True,
-                 cwd=None, prepare=None):
+                 cwd=None, prepare=None, test_settings=True):
         """`prepare`, if given, changes the game's folder before the game starts."""
         self.session = harness.Session(args.source, args.snake, extra_env, best, size, beside,
-                                       cwd)
+                                       cwd, test_settings)
         self.display, self.sheets = self.session.display, self.session.sheets
         self.client = self.game = None
         try:
@@ -452,6 +452,113 @@ def case_menu_hold(args):
         if wrong:
             raise Failure("during the hold %d pixels of the menu's area %dx%d+%d+%d still show "
                           "the menu" % (len(wrong), w, h, x, y))
+    finally:
+        play.close()
+
+
+def open_by_click(play, title, opened):
+    play.display.click(*title)
+
+
+def open_by_alt_a(play, title, opened):
+    play.display.key("Alt_L", "a")
+
+
+def open_by_f10(play, title, opened):
+    # The Game menu, then Option, then About, a key once the menu before it is on the screen,
+    # as a player reads each menu before going on.
+    for key in ("F10", "Right", "Right"):
+        was = opened()
+        play.display.key(key)
+        wait_until(lambda: opened() and opened() != was, 10, "a menu to open after %s" % key)
+
+
+# The ways a player opens the About menu and chooses its line: what opens it and the keys that
+# choose the line (none: a click on it). The keys are pressed with the pointer on the board.
+# Down goes to the line (GTK selects no item of a menu reached with the arrows along the bar;
+# in a menu of one line it stays on it), Return chooses it.
+ABOUT_WAYS = [
+    ("a click on its title", open_by_click, ()),
+    ("Alt+A", open_by_alt_a, ("Down", "Return")),
+    ("F10 and the arrows along the menu bar", open_by_f10, ("Down", "Return")),
+]
+
+
+def case_menu_about(args):
+    """The About menu opens under its title with its one line, the notice, however the player
+    opens it: a click on the title, Alt+A, or F10 and the arrows. Choosing the line does
+    nothing: the menu closes, and the halted game stays as it was. GTK runs as a new player
+    has it, with its own theme, settings and animations."""
+    play = Play(args, test_settings=False)
+    try:
+        cx, cy, cw, ch = play.start()
+        display, game = play.display, play.game
+        # The menu bar lies between the window's top edge and the client area.
+        _, top, _, _ = display.window_geometry(play.window)
+        words = []
+
+        def titles():
+            words[:] = menu_picture.bar_words(display.grab(cx, top, cw, cy - top))
+            return len(words) == len(menu_picture.MENU_BAR)
+        try:
+            wait_until(titles, 10, "the menu bar's titles")
+        except Failure:
+            raise Failure("the menu bar shows %d titles, not %d"
+                          % (len(words), len(menu_picture.MENU_BAR)))
+        option_end = cx + words[1][1]
+        about_start, about_end = cx + words[2][0], cx + words[2][1]
+        title = ((about_start + about_end) // 2, (top + cy) // 2)
+        board = play.cells()
+        for way, open_menu, choose in ABOUT_WAYS:
+            display.move(cx + cw // 2, cy + ch * 3 // 4)
+            before = display.top_windows()
+            open_menu(play, title, lambda: display.top_windows() - before)
+            seen = []
+
+            def about_menu():
+                # One menu open, its left edge under the About title, not under Option's.
+                seen[:] = [display.window_geometry(w) for w in display.top_windows() - before]
+                return len(seen) == 1 and option_end < seen[0][0] <= title[0] and seen[0]
+            try:
+                x, y, w, h = wait_until(about_menu, 10, "the About menu")
+            except Failure:
+                raise Failure("%s opened no menu under the About title (x %d to %d); menus "
+                              "open: %r" % (way, about_start, about_end, seen))
+            problems = []
+
+            def one_line():
+                shot = display.grab(x, y, w, h)
+                try:
+                    marks = menu_picture.check_marks(shot, menu_picture.MENUS["About"])
+                except Failure as problem:  # not drawn yet, or not that one line
+                    problems[:] = [str(problem)]
+                    return None
+                return marks, shot
+            try:
+                marks, shot = wait_until(one_line, 10, "the About menu's line")
+            except Failure:
+                raise Failure("the About menu opened by %s: %s" % (way, problems[0]))
+            # The notice is about twelve times as long as the title: a line of ink much
+            # shorter is something else.
+            width = menu_picture.text_width(shot)
+            if width < 6 * (about_end - about_start):
+                raise Failure("the About menu opened by %s shows a line %d pixels wide, its "
+                              "title %d: not the notice" % (way, width, about_end - about_start))
+            if marks[menu_picture.NOTICE]:
+                raise Failure("the About menu's line shows a check mark (%s)" % way)
+            mark = len(game.lines)
+            if not choose:
+                display.click(x + w // 2, y + h // 2)
+            for key in choose:
+                display.key(key)
+            wait_until(lambda: display.top_windows() == before, 10,
+                       "the About menu to close once its line was chosen (%s)" % way)
+            wait_until(lambda: play.cells() == board, 10,
+                       "the board as it was before the About menu opened (%s)" % way)
+            said = [line for _, line in game.lines[mark:] if line != "tick"]
+            if said or game.process.poll() is not None:
+                raise Failure("choosing the About line (%s) did something: %r, exit code %r"
+                              % (way, said, game.process.poll()))
     finally:
         play.close()
 
@@ -1051,6 +1158,7 @@ CASES = {
     "menu_loop": case_menu_loop,
     "menu_checks": case_menu_checks,
     "menu_hold": case_menu_hold,
+    "menu_about": case_menu_about,
     "music": case_music,
     "installed": case_installed,
     "replay_escape": case_replay_escape,

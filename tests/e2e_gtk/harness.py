@@ -98,6 +98,10 @@ class Display(screen.Display):
             self.xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
         self.x11.XSync(self.connection, 0)
 
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.connection, -1, x, y, 0)
+        self.x11.XSync(self.connection, 0)
+
     def click(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.connection, -1, x, y, 0)
         self.xtst.XTestFakeButtonEvent(self.connection, 1, 1, 0)
@@ -189,20 +193,25 @@ class Game:
     lies: it finds its files where it is installed."""
 
     def __init__(self, binary, folder, display, extra_env=None, args=(), beside=True,
-                 cwd=None):
+                 cwd=None, test_settings=True):
+        """Without `test_settings` GTK starts as it does for a new player: the theme, settings
+        store, accessibility bridge and animations of its own, no settings file."""
         self.folder, self.display = folder, display
         if beside:
             binary = place_program(binary, folder)
         env = display.env()
         env["XDG_DATA_HOME"] = os.path.dirname(folder)
-        env.update(GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
-                   GTK_THEME="Adwaita", GDK_SCALE="1", GDK_DPI_SCALE="1", SNAKE_REPORT="1",
+        env.update(GDK_BACKEND="x11", GDK_SCALE="1", GDK_DPI_SCALE="1", SNAKE_REPORT="1",
                    SDL_AUDIODRIVER="dummy")
-        # No animations: a menu or a button is drawn in its final state at once.
+        for name in ("NO_AT_BRIDGE", "GSETTINGS_BACKEND", "GTK_THEME"):
+            env.pop(name, None)
         config = os.path.join(folder, ".config")
         os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
-        with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as f:
-            f.write("[Settings]\ngtk-enable-animations=0\n")
+        if test_settings:
+            env.update(NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory", GTK_THEME="Adwaita")
+            # No animations: a menu or a button is drawn in its final state at once.
+            with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as f:
+                f.write("[Settings]\ngtk-enable-animations=0\n")
         env["XDG_CONFIG_HOME"] = config
         env.update(extra_env or {})
         self.lines = []
@@ -263,7 +272,7 @@ class Session:
     """A temporary folder with the game's files, a display, and the game once started."""
 
     def __init__(self, source, binary, extra_env=None, best=None, size=screen.SCREEN,
-                 beside=True, cwd=None):
+                 beside=True, cwd=None, test_settings=True):
         self.folder = game_folder()
         try:
             copy_game_files(source, self.folder)
@@ -275,11 +284,12 @@ class Session:
             remove_game_folder(self.folder)
             raise
         self.binary, self.extra_env, self.beside, self.cwd = binary, extra_env, beside, cwd
+        self.test_settings = test_settings
         self.game = None
 
     def launch(self, args=()):
         self.game = Game(self.binary, self.folder, self.display, self.extra_env, args,
-                         self.beside, self.cwd)
+                         self.beside, self.cwd, self.test_settings)
         return self.game
 
     def close(self, keep=False):

@@ -38,9 +38,8 @@ from desktop.sheets import (  # noqa: E402
     BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN,
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, TILE, WALL, WINDOW,
     Sheets, copy_game_files, find_tile, heads, set_best_score)
-from desktop import sessions  # noqa: E402
+from desktop import menu_picture, sessions  # noqa: E402
 import audio  # noqa: E402
-import menu_picture  # noqa: E402
 
 SKIP = 77
 CAPTION = " Duroz o.04 Remade in C++"

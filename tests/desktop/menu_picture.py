@@ -1,21 +1,24 @@
-"""The menu bar and the drop-down menus of the Windows program, read off their pictures: where
-each bar item lies, and which items of a drop-down menu show a check mark.
+"""The menu bar and the drop-down menus of the game, on either host, read off their pictures:
+where each bar item lies, and which items of a drop-down menu show a check mark.
 
-Nothing here knows Wine's menu metrics. A drop-down menu is read from its ink (every pixel not
-of its ground colour): separators are long runs of ink in a row, columns lie far apart, the
-items of a column are its lines of ink in order, and a check mark is a small piece of ink left
-of an item's text, narrower than any word of the menu.
+Nothing here knows a host's menu metrics. A menu is read from its ink (every pixel not of its
+ground colour): separators, and the edge GTK draws along the bottom of its menu bar, are long
+runs of ink in a row, columns lie far apart, the items of a column are its lines of ink in
+order, and a check mark is a small piece of ink left of an item's text, narrower than any word
+of the menu.
 """
 from collections import Counter
 
 from desktop.screen import Failure
 
+NOTICE = "Snake: eat the apples, keep off the walls and your own tail"
 # The items of each drop-down menu, column by column, in the order of the menu template. The
 # empty item that starts a column is drawn as a separator's line and is no item here.
 MENUS = {
     "Game": [["New Game", "Pause On/Off"], ["Exit"]],
     "Option": [["Music On/Off"], ["Speed Slow", "Speed Medium", "Speed Fast"],
                ["Old apple", "Maze"]],
+    "About": [[NOTICE]],
 }
 MENU_BAR = ["Game", "Option", "About"]
 
@@ -53,24 +56,44 @@ def ink(picture, margin=0):
     return rows
 
 
+def without_lines(marks):
+    """The ink less its long runs in a row: a separator's line, the edge of a menu bar."""
+    for row in marks:
+        for a, b in runs(row, 1):
+            if b - a >= SEPARATOR_RUN:
+                row[a:b] = [False] * (b - a)
+    return marks
+
+
+def ink_columns(marks, gap):
+    """(start, end) of the runs of columns that hold ink, runs less than `gap` apart joined."""
+    width = len(marks[0]) if marks else 0
+    return runs([any(row[x] for row in marks) for x in range(width)], gap)
+
+
+def bar_words(bar):
+    """(start, end) of each item's ink in a picture of the menu bar, left to right."""
+    return ink_columns(without_lines(ink(bar)), BAR_ITEM_GAP)
+
+
 def bar_items(bar):
     """The x centre of each item in a picture of the menu bar, left to right."""
-    marks = ink(bar)
-    words = runs([any(row[x] for row in marks) for x in range(bar.width)], BAR_ITEM_GAP)
-    return [(a + b) // 2 for a, b in words]
+    return [(a + b) // 2 for a, b in bar_words(bar)]
+
+
+def text_width(picture):
+    """How wide the ink of a drop-down menu is, from its first column to its last."""
+    found = ink_columns(without_lines(ink(picture, FRAME)), 1)
+    return found[-1][1] - found[0][0] if found else 0
 
 
 def check_marks(picture, columns):
     """{item: whether it shows a check mark} for a picture of a drop-down menu whose items are
     `columns` (one of MENUS). Raises Failure when the picture does not have that layout, as
     while the menu is still being drawn."""
-    marks = ink(picture, FRAME)
-    for row in marks:
-        for a, b in runs(row, 1):
-            if b - a >= SEPARATOR_RUN:
-                row[a:b] = [False] * (b - a)
-    height, width = len(marks), len(marks[0]) if marks else 0
-    found = runs([any(marks[y][x] for y in range(height)) for x in range(width)], COLUMN_GAP)
+    marks = without_lines(ink(picture, FRAME))
+    height = len(marks)
+    found = ink_columns(marks, COLUMN_GAP)
     if len(found) != len(columns):
         raise Failure("%d columns of items, not %d" % (len(found), len(columns)))
     shown = {}
