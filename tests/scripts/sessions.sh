@@ -24,8 +24,10 @@ fresh_score() {
   return 0
 }
 
-for script in "$REPLAYS"/*.txt; do
-  name=$(basename "$script" .txt)
+# record_and_replay NAME SCRIPT: records the script, replays the recording from the same score
+# file, and compares the traces' events and the score files.
+record_and_replay() {
+  local name=$1 script=$2 rc
   fresh_score "$name"
   set +e
   "$HEADLESS" --record "$name.session" "$script" >recorded.jsonl 2>err.txt
@@ -33,7 +35,9 @@ for script in "$REPLAYS"/*.txt; do
   set -e
   [ "$rc" -eq 0 ] || fail "$name: recording ended with $rc: $(cat err.txt)"
   [ ! -s err.txt ] || fail "$name: the recording said: $(cat err.txt)"
-  cmp -s recorded.jsonl "$REPLAYS/$name.jsonl" || fail "$name: recording changed the trace"
+  if [ -f "$REPLAYS/$name.jsonl" ]; then
+    cmp -s recorded.jsonl "$REPLAYS/$name.jsonl" || fail "$name: recording changed the trace"
+  fi
   cp res/snake.sna recorded.sna 2>/dev/null || : >recorded.sna
   fresh_score "$name"
   set +e
@@ -45,6 +49,27 @@ for script in "$REPLAYS"/*.txt; do
     fail "$name: the replay's trace differs: $(diff <(events recorded.jsonl) <(events replayed.jsonl) | head -5)"
   cmp -s recorded.sna res/snake.sna 2>/dev/null || [ ! -s recorded.sna ] ||
     fail "$name: the replay left another score file"
+}
+
+for script in "$REPLAYS"/*.txt; do
+  record_and_replay "$(basename "$script" .txt)" "$script"
+done
+
+# Every session a host records replays to the same events: whatever the game reads first
+# (input before the first idle pass makes New Game's start, or no time at all, the first
+# reading of the clock), and a session that ends while the game's message box is open.
+odd_sessions=(
+  'command 101\nwait 3000\n'
+  'seed 7\ncommand 101\nkey down\nwait 2500\n'
+  'key left\ncommand 204\ncommand 101\nwait 4000\n'
+  'command 201\nwait 1500\n'
+  'command 103\nwait 1500\n'
+  'key escape\nwait 1500\n'
+  'wait 10\ncommand 204\ncommand 101\nwait 2500\n'
+)
+for i in "${!odd_sessions[@]}"; do
+  printf '%b' "${odd_sessions[$i]}" >"odd-$i.txt"
+  record_and_replay "odd-$i" "odd-$i.txt"
 done
 
 # A session to break: the old-apple game, recorded once.
@@ -98,4 +123,4 @@ set -e
 [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "x.session" err.txt ||
   fail "an unwritable recording: $(cat err.txt)"
 cmp -s out.jsonl "$REPLAYS/maze.jsonl" || fail "an unwritable recording changed the game"
-echo "sessions: every golden replay recorded and replayed; ${#cases[@]} broken files refused"
+echo "sessions: every golden replay and ${#odd_sessions[@]} scripts recorded and replayed; ${#cases[@]} broken files refused"
