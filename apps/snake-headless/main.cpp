@@ -1,12 +1,17 @@
 // snake-headless: the whole game on the virtual host, driven by a script read from the file
 // named or from standard input, or replaying a recorded session; the trace goes to standard
 // output.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include "apps/snake-headless/session.h"
+#include "platform/virtual/virtual_host.h"
 
 namespace {
 
@@ -40,17 +45,57 @@ int Refuse(const char* problem) {
   return 2;
 }
 
+// A signal that ends the program stops the run where it is: the trace and the recording keep
+// what they hold, and the program then ends by the same signal. Before a run and after it,
+// the signal ends the program at once.
+void OnEndingSignal(int number) {
+  if (!virtualhost::RequestStop(number)) {
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+  }
+}
+
+constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void HandleSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a read that waits for the script returns to look
+  for (const int number : EndingSignals) {
+    // A signal ignored from the start (nohup, a background job) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(number, &action, nullptr);
+  }
+  // A reader that has gone is output lost, said in one line, not a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+int Ended(int code) {
+  if (const int number = virtualhost::StopSignal(); number != 0) {
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  HandleSignals();
   const char* record = nullptr;
   const char* replay = nullptr;
   const char* script = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::fputs(Usage, stdout);
+      if (std::fputs(Usage, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "snake-headless: output lost: cannot write standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+      }
       return 0;
     }
     if (std::strcmp(arg, "--record") == 0 || std::strcmp(arg, "--replay") == 0) {
@@ -64,16 +109,21 @@ int main(int argc, char** argv) {
   }
   if (replay != nullptr) {
     if (record != nullptr || script != nullptr) return Refuse("--replay takes no script");
-    return headless::ReplaySession(replay);
+    return Ended(headless::ReplaySession(replay));
   }
   if (script != nullptr && std::strcmp(script, "-") != 0) {
+    std::error_code error;
+    if (std::filesystem::is_directory(script, error)) {
+      std::fprintf(stderr, "snake-headless: the script %s is a folder\n", script);
+      return 2;
+    }
     std::ifstream file(script);
     if (!file) {
       std::fprintf(stderr, "snake-headless: cannot read the script %s\n", script);
       return 2;
     }
-    return headless::RunSession(file, nullptr, record);
+    return Ended(headless::RunSession(file, nullptr, record));
   }
   // Standard input is read as it arrives, so a program can play through a pipe.
-  return headless::StreamSession(std::cin, record);
+  return Ended(headless::StreamSession(STDIN_FILENO, record));
 }

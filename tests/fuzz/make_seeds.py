@@ -106,6 +106,9 @@ def seeds():
     yield "script", "set-up.txt", (b"screen 800 600\nclock 4294967290\ncounter 18446744073709551615\n"
                                    b"boxdelay 10\ntrace ticks\nwait 1\nkey 65\ncommand 65535\n"
                                    b"seed 4294967295\ndump state\ndump window w.bmp\n")
+    # Lines of the longest length a script takes, a comment and a file name.
+    yield "script", "longest-line.txt", (b"wait 10\n# " + b"x" * 8190 + b"\ndump window " +
+                                         b"d/" * 2000 + b"w.bmp\nwait 10\n")
 
     for path in scripts:
         name = os.path.splitext(os.path.basename(path))[0]
