@@ -70,8 +70,9 @@ def forms():
             yield "v%d-%d-masks" % (header, depth), bmp(header, depth, 3)
 
 
-def short_script(text, longest_ms=7000):
-    """The script's lines up to the wait that would take it past longest_ms."""
+def short_script(text, longest_ms=170000):
+    """The script's lines up to the wait that would take it past longest_ms, within the
+    session target's longest run."""
     kept, total = [], 0
     for line in text.decode().splitlines():
         words = line.split("#")[0].split()
