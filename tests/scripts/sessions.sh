@@ -77,6 +77,9 @@ fresh_score old_apple_shedding
 "$HEADLESS" --record good.session "$REPLAYS/old_apple_shedding.txt" >/dev/null
 over=$(grep -n '^over ' good.session | head -1 | cut -d: -f1)
 seed=$(grep -n '^seed ' good.session | head -1 | cut -d: -f1)
+tick=$(grep -n '^tick ' good.session | sed -n 3p | cut -d: -f1)
+idle=$(grep -n '^idle ' good.session | sed -n 40p | cut -d: -f1)
+box=$(grep -n '^box ' good.session | head -1 | cut -d: -f1)
 last=$(wc -l <good.session)
 
 # edit (a sed script, or "cut N" to keep the first N lines) | exit code | text in the message
@@ -89,6 +92,12 @@ cases=(
   "${over}s/^over [0-9]*/over 999/|3|line $over"
   "${seed}s/^seed .*/seed 12345/|3|the recording with"
   "${seed}d|3|line $seed"
+  "${tick}s/^tick .*/tick 2147483647/|2|line $tick: a time change is at most a day"
+  "${tick}s/^tick .*/tick 86400001/|2|line $tick: a time change is at most a day"
+  "${tick}s/^tick .*/tick -86400001/|2|line $tick: a time change is at most a day"
+  "${idle}s/^idle .*/idle 2147483647 13/|2|line $idle: a time change is at most a day"
+  "${idle}s/^idle .*/idle 13 4294967295/|2|line $idle: a time change is at most a day"
+  "${box}s/^box .*/box 86400001/|2|line $box: a message box stays open a day at most"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r edit code text <<<"$entry"
@@ -99,7 +108,8 @@ for entry in "${cases[@]}"; do
   fi
   fresh_score old_apple_shedding
   set +e
-  "$HEADLESS" --replay bad.session >out.jsonl 2>err.txt
+  # A gap that slipped through would hold the replay for its length: the timeout ends it.
+  timeout 120 "$HEADLESS" --replay bad.session >out.jsonl 2>err.txt
   rc=$?
   set -e
   [ "$rc" -eq "$code" ] || fail "'$edit': exit code $rc, not $code: $(cat err.txt)"
@@ -107,6 +117,12 @@ for entry in "${cases[@]}"; do
   grep -q "bad.session" err.txt || fail "'$edit': the message does not name the file: $(cat err.txt)"
   grep -q "$text" err.txt || fail "'$edit': the message does not say '$text': $(cat err.txt)"
 done
+# A gap of a day, the longest a session holds, replays (a day on the clock shows the same
+# minutes and seconds, so the game reports the same).
+sed "${tick}s/^tick .*/tick 86400000/" good.session >day.session
+fresh_score old_apple_shedding
+"$HEADLESS" --replay day.session >out.jsonl 2>err.txt || fail "a gap of a day: $(cat err.txt)"
+
 set +e
 "$HEADLESS" --replay no-such.session >out.jsonl 2>err.txt
 rc=$?
