@@ -6,14 +6,18 @@ mode=${1:-play}
 
 usage() {
   cat <<EOF
-usage: $0 [play|test|-h|--help]
+usage: $0 [play|web|test|-h|--help]
 
   play   (the default) installs the packages the build needs that are missing, builds the
          game alone and starts it on this desktop; needs a display (DISPLAY or WAYLAND_DISPLAY)
+  web    installs what the web build needs that is missing (Debian's Emscripten), builds the
+         page (build/web/site) and serves it on 127.0.0.1 (port \$SNAKE_WEB_PORT, 8080 when
+         unset), printing its address; Ctrl+C stops the server
   test   installs what the build and the tests need, builds everything (the Windows program,
-         the Linux game, tests and benchmarks, the sanitizer build) and runs every test,
-         the desktop ones under an X server or a Wayland compositor of their own and the
-         Debian package's, then each fuzz target for 45 seconds
+         the web page, the Linux game, tests and benchmarks, the sanitizer build) and runs every
+         test, the desktop ones under an X server or a Wayland compositor of their own, the
+         browser ones in headless Chromium and the Debian package's, then each fuzz target for
+         45 seconds
   -h, --help  shows this
 
 Packages come from apt-get, through sudo when you are not root.
@@ -22,12 +26,18 @@ EOF
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
   libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libx11-dev libasound2-dev libsdl2-dev
-  libsdl2-mixer-dev timgm6mb-soundfont)
+  libsdl2-mixer-dev timgm6mb-soundfont
+  librsvg2-common)  # GTK's SVG loader, only recommended by GTK: a menu's check mark is an SVG
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   sway wtype grim weston  # the Wayland cases: headless compositors, keys and screenshots
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
   lintian appstream desktop-file-utils dpkg-dev file fluidsynth
-  clang libclang-rt-dev)  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
+  chromium chromium-driver python3-selenium)  # the browser cases of the web page
+# The web page: Debian's Emscripten (its emcc runs on Node.js with Debian's acorn), and the
+# music rendered at build time by FluidSynth with TimGM6mb, packed by opusenc.
+web_packages=(cmake ninja-build python3 libstb-dev emscripten node-acorn fluidsynth opus-tools
+  timgm6mb-soundfont)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -65,21 +75,68 @@ case "$mode" in
     cmake --build --preset default -j "$jobs" --target snake
     exec ./build/default/platform/gtk/snake
     ;;
+  web)
+    install_missing "${web_packages[@]}"
+    cmake --preset web >/dev/null
+    cmake --build --preset web -j "$jobs"
+    port=${SNAKE_WEB_PORT:-8080}
+    echo "The game is served at http://127.0.0.1:$port/ (from build/web/site; Ctrl+C stops it)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory build/web/site "$port"
+    ;;
   test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     have_package_lists
-    cmake --preset win32 >/dev/null
-    cmake --build --preset win32 -j "$jobs"
-    cmake --preset default >/dev/null
-    cmake --build --preset default -j "$jobs"
-    ctest --preset default -j "$jobs"
-    cmake --preset asan >/dev/null
-    cmake --build --preset asan -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$jobs" -LE "desktop|e2e"
+    # Every stage runs even when one before it failed (a build's tests only when it built), so
+    # one red stage hides none of the others; all that failed are listed at the end.
+    summary=() failed=() passed=0
+    stage() {
+      local name=$1 start=$SECONDS status=0
+      shift
+      echo "=== $name"
+      "$@" || status=$?
+      if [ "$status" -eq 0 ]; then
+        summary+=("$(printf '%-14s %5d s  passed' "$name" $((SECONDS - start)))")
+        passed=$((passed + 1))
+      else
+        summary+=("$(printf '%-14s %5d s  FAILED (exit code %d)' "$name" $((SECONDS - start)) \
+          "$status")")
+        failed+=("$name")
+      fi
+      return "$status"
+    }
+    skipped() { summary+=("$(printf '%-14s %5s    not run: %s' "$1" - "$2")"); failed+=("$1"); }
+    build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }
+    failed_tests() {  # the names of a suite's failed tests, under its stage in the summary
+      local list=build/$1/Testing/Temporary/LastTestsFailed.log
+      if [ -s "$list" ]; then summary+=("$(sed 's/^[0-9]*:/                 /' "$list")"); fi
+    }
+    stage "win32 build" build win32 || true
+    stage "web build" build web || true  # the browser cases run in the default build's tests
+    if stage "build" build default; then
+      stage "tests" ctest --preset default -j "$jobs" || failed_tests default
+    else
+      skipped "tests" "the build failed"
+    fi
+    if stage "asan build" build asan; then
+      stage "asan tests" env ASAN_OPTIONS=detect_leaks=0 \
+        ctest --preset asan -j "$jobs" -LE "desktop|e2e" || failed_tests asan
+    else
+      skipped "asan tests" "the asan build failed"
+    fi
     # Each fuzz target for 45 seconds, side by side, from the committed corpus.
-    cmake --preset fuzz >/dev/null
-    cmake --build --preset fuzz -j "$jobs"
-    tests/fuzz/run.sh build/fuzz 45
+    if stage "fuzz build" build fuzz; then
+      stage "fuzzing" tests/fuzz/run.sh build/fuzz 45 || true
+    else
+      skipped "fuzzing" "the fuzz build failed"
+    fi
+    echo "=== setup.sh test, on $jobs cores, ${SECONDS} s in all:"
+    printf '%s\n' "${summary[@]}"
+    echo "stages: $passed passed, ${#failed[@]} failed"
+    if [ ${#failed[@]} -gt 0 ]; then
+      names=$(printf ', %s' "${failed[@]}")
+      echo "setup.sh test: failed: ${names:2}" >&2
+      exit 1
+    fi
     ;;
   -h|--help)
     usage

@@ -24,18 +24,8 @@ void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t widt
               std::int32_t height, const Surface& source, std::int32_t sourceX,
               std::int32_t sourceY);
 
-// The widest and highest picture taken. The largest the game opens is res\sys.bmp at
-// 518 x 84 (res\dial.bmp 288 x 224): this leaves room for artwork redrawn at four times its
-// size, while a picture within it decodes into at most 16 MiB.
-constexpr std::int32_t MaxPictureSide = 2048;
-// Whether a BMP file's header is one the decoder reads, within MaxPictureSide, and the file
-// holds all the pixel data the header promises (for run-length rows, their start): checked
-// before the decoder allocates anything, so a short file cannot claim a huge picture.
-bool BmpFitsItsFile(const std::uint8_t* bytes, std::size_t size);
-// Decodes a BMP file's bytes; false (and no pixels) when they are not a picture we take.
-bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint32_t>& pixels,
-               std::int32_t& width, std::int32_t& height);
-// Reads and decodes a picture file named as the game names it ("res\sys.bmp").
+// Reads and decodes a picture file of the game's, named as the game names it ("res\sys.bmp"),
+// through the checked decoder of platform/classic/picture.h.
 bool LoadBmpFile(const char* gameName, std::vector<std::uint32_t>& pixels, std::int32_t& width,
                  std::int32_t& height);
 

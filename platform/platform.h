@@ -180,18 +180,21 @@ void EndDialog(Handle dialog, std::intptr_t result);
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, Handle instance);
-// A picture or icon from a file named as the game names it ("res\dial.bmp"); 0 on failure.
+// A picture or icon of the game's (FilePlace::Game), named as the game names it ("res\dial.bmp");
+// 0 on failure.
 Handle LoadImageFile(Handle instance, const char* gameName, ImageType type);
 void SetControlImage(Handle control, ImageType type, Handle image);
 // Modal; dispatches the thread's messages (not the owner's input) until it is closed, or
 // with `closeAfter` other than 0 until it closes itself with OK after that many milliseconds
-// (a replay shows it so). Returns how many milliseconds it was open.
-std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title,
-                             std::uint32_t type, std::uint32_t closeAfter = 0);
+// (a replay shows it so). Returns how many milliseconds it was open: exactly `closeAfter`
+// when it closed itself, less when the player closed it first.
+std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type,
+                             std::uint32_t closeAfter = 0);
 // Hands the window procedure a message at once, as input arrives (a replay's input).
 void SendInputMessage(Handle window, std::uint32_t message, std::uintptr_t wParam);
 
 // ---- sound -----------------------------------------------------------------
+// The sounds are the game's own files (FilePlace::Game), by the game's names.
 void PlayWave(const char* gameName);  // asynchronous; cuts off the one playing
 void StopWave();
 std::uint32_t OpenMidi(const char* gameName);  // the device identifier, 0 when none
@@ -199,12 +202,23 @@ void PlayMidi(std::uint32_t device);           // once, from the start, returns 
 void CloseMidi(std::uint32_t device);          // 0 does nothing
 
 // ---- files -----------------------------------------------------------------
+// Where a file lies. The game names its own files as it always has ("res\sys.bmp"); a host
+// finds the game's pictures and sounds where the game is installed, keeps the player's best
+// score in a folder of the player's own, and takes a name the player gave as the player's
+// shell means it.
+enum class FilePlace : std::uint8_t {
+  Game,    // a picture or sound of the game's, by the game's name
+  Player,  // the player's own file (the best score), by the game's name
+  Named,   // a file the player named (a session), untouched
+};
 enum class FileAccess : std::uint32_t {
   ReadWriteOpenAlways,  // opens or creates an empty file; shares reads and writes
   ReadExisting,         // read access to a file that exists
   CreateAlways,         // write access to a new empty file, replacing one that exists
 };
-Handle OpenFile(const char* gameName, FileAccess access);  // 0 on failure
+Handle OpenFile(FilePlace place, const char* name, FileAccess access);  // 0 on failure
+// Where the host finds that file, for a line to the player; valid until the next call.
+const char* FilePath(FilePlace place, const char* name);
 void SeekFile(Handle file, std::uint32_t offset);  // from the start; past the end is allowed
 std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size);         // bytes read
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size);  // bytes written

@@ -25,7 +25,8 @@ void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minu
 const char* ReportText();  // the last message composed
 void ResetReportText();    // none composed yet
 // Records a new best score, then shows the message box with the main window as its owner.
-void ReportGameOver(platform::Handle owner);
+// True when the player closed a replay's box, which ends the replay.
+bool ReportGameOver(platform::Handle owner);
 
 extern const char* const ReportTitle;                    // " Wemblor Snake"
 constexpr std::uint32_t MessageBoxInformationOk = 0x40;  // information icon, OK button

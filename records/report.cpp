@@ -76,10 +76,10 @@ const char* ReportText() { return reportText; }
 
 void ResetReportText() { ClearBytes(reportText, sizeof reportText); }
 
-void ReportGameOver(platform::Handle owner) {
+bool ReportGameOver(platform::Handle owner) {
   if (gameState.score > gameState.bestScore) {
     gameState.bestScore = gameState.score;
-    WriteScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
+    if (KeepsBestScore()) WriteScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
     CopyPiece(BackBuffer(), BestFieldX, PatchRow, WideBlankPatch);
     DrawField(gameState.bestScore, BestFieldX);
     DrawScoreField(gameState.score, ScoreFieldX);
@@ -88,7 +88,7 @@ void ReportGameOver(platform::Handle owner) {
                 reportText);
   CheckGameOver(gameState.score, gameState.bestScore, gameState.endReason, reportText);
   gameState.endReason = NotEnded;
-  ShowGameOverBox(owner, reportText, ReportTitle, MessageBoxInformationOk);
+  return ShowGameOverBox(owner, reportText, ReportTitle, MessageBoxInformationOk);
 }
 
 }  // namespace snake

@@ -9,21 +9,25 @@ const char* const ScoreFile = "res\\snake.sna";
 
 namespace {
 
+// The score file is the player's own: the host keeps it in the player's folder.
+constexpr platform::FilePlace Place = platform::FilePlace::Player;
+
 // Open for reading and writing, creating the file; a file we may only read still gives
 // its best score.
 platform::Handle OpenForRead(const char* path) {
-  platform::Handle file = platform::OpenFile(path, platform::FileAccess::ReadWriteOpenAlways);
-  if (file == 0) file = platform::OpenFile(path, platform::FileAccess::ReadExisting);
+  platform::Handle file =
+      platform::OpenFile(Place, path, platform::FileAccess::ReadWriteOpenAlways);
+  if (file == 0) file = platform::OpenFile(Place, path, platform::FileAccess::ReadExisting);
   return file;
 }
 
 void ReportUnstored(const char* path) {
   // One line for the player, composed here without a stream: "snake: ... in PATH: REASON".
-  char line[512];
+  char line[1024];
   char* at = line;
   char* const end = line + sizeof line - 1;
-  for (const char* part :
-       {"snake: the best score could not be stored in ", path, ": ", platform::LastFileError()}) {
+  for (const char* part : {"snake: the best score could not be stored in ",
+                           platform::FilePath(Place, path), ": ", platform::LastFileError()}) {
     const std::size_t length = std::min<std::size_t>(std::strlen(part), end - at);
     std::memcpy(at, part, length);
     at += length;
@@ -48,7 +52,8 @@ void ReadScoreSlot(const char* path, std::uint32_t& value, std::uint32_t slot) {
 }
 
 void WriteScoreSlot(const char* path, const std::uint32_t& value, std::uint32_t slot) {
-  const platform::Handle file = platform::OpenFile(path, platform::FileAccess::ReadWriteOpenAlways);
+  const platform::Handle file =
+      platform::OpenFile(Place, path, platform::FileAccess::ReadWriteOpenAlways);
   if (file == 0) {
     ReportUnstored(path);
     return;

@@ -435,6 +435,8 @@ std::uint32_t Replay(Reading reading, std::uint32_t value) {
 
 SessionMode Session() { return mode; }
 
+bool KeepsBestScore() { return mode != SessionMode::Replay; }
+
 bool StartSession(SessionMode wanted, const char* name) {
   ResetSession();
   std::size_t length = std::strlen(name);
@@ -442,7 +444,7 @@ bool StartSession(SessionMode wanted, const char* name) {
   std::memcpy(fileName, name, length);
   fileName[length] = '\0';
   if (wanted == SessionMode::Record) {
-    file = platform::OpenFile(name, platform::FileAccess::CreateAlways);
+    file = platform::OpenFile(platform::FilePlace::Named, name, platform::FileAccess::CreateAlways);
     if (file == 0) {
       Tell("the session cannot be recorded in", 0, platform::LastFileError());
       return true;  // the game plays on unrecorded
@@ -452,7 +454,7 @@ bool StartSession(SessionMode wanted, const char* name) {
     return true;
   }
   if (wanted == SessionMode::Replay) {
-    file = platform::OpenFile(name, platform::FileAccess::ReadExisting);
+    file = platform::OpenFile(platform::FilePlace::Named, name, platform::FileAccess::ReadExisting);
     if (file == 0) {
       Tell("cannot replay", 0, platform::LastFileError());
       return false;
@@ -570,7 +572,7 @@ void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason
   }
 }
 
-void ShowGameOverBox(platform::Handle owner, const char* text, const char* title,
+bool ShowGameOverBox(platform::Handle owner, const char* text, const char* title,
                      std::uint32_t type) {
   if (mode == SessionMode::Replay) {
     TakeLine();
@@ -584,16 +586,17 @@ void ShowGameOverBox(platform::Handle owner, const char* text, const char* title
     const std::uint32_t open = Number(1);
     if (open > LongestGap) Fail(UnreadableFile, "a message box stays open a day at most");
     // A box the recording's player closed at once is closed as soon as it can be.
-    platform::ShowMessageBox(owner, text, title, type, open != 0 ? open : 1);
-    return;
+    const std::uint32_t closeAfter = open != 0 ? open : 1;
+    return platform::ShowMessageBox(owner, text, title, type, closeAfter) < closeAfter;
   }
   const std::uint32_t open = platform::ShowMessageBox(owner, text, title, type);
-  if (mode != SessionMode::Record) return;
+  if (mode != SessionMode::Record) return false;
   if (open > LongestGap) {
     StopBeforeGap();
-    return;
+    return false;
   }
   WriteLine("box", open);
+  return false;
 }
 
 ReplayEvent NextReplayEvent() {

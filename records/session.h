@@ -14,6 +14,9 @@ namespace snake {
 
 enum class SessionMode : std::uint8_t { Play, Record, Replay };
 SessionMode Session();
+// Whether the game reads and writes the player's score file. A replay does neither: it plays
+// the recorded best scores, and the player's file keeps its bytes.
+bool KeepsBestScore();
 
 // Opens the session file before the program runs; false, with a line for the player, when
 // a replay cannot be read. A recording that cannot be written is said once and the game
@@ -43,9 +46,10 @@ void RecordInput(std::uint32_t message, std::uintptr_t wParam);
 void RecordTick(std::uint32_t systemTime);
 
 // The end of a game: its check values are recorded, or a replay is checked against them
-// (and ends, saying where, when it differs). Then the box, for as long as it was open.
+// (and ends, saying where, when it differs). Then the box, for as long as it was open; true
+// when the player closed a replay's box before its time, which ends the replay.
 void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason, const char* text);
-void ShowGameOverBox(platform::Handle owner, const char* text, const char* title,
+bool ShowGameOverBox(platform::Handle owner, const char* text, const char* title,
                      std::uint32_t type);
 
 // The replay, a step at a time, for the main loop.

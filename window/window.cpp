@@ -52,7 +52,7 @@ void OnCreate(platform::Handle window) {
   ResetBoardAndShow(window);
   platform::SetTimer(window, GameTimerId, SpeedPeriods[Slow], StepGame);
   platform::CheckMenuItem(mainMenu, command::SpeedSlow, true);
-  ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
+  if (KeepsBestScore()) ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
   gameState.bestScore = Read(Reading::Best, gameState.bestScore);
   DrawZeroStrip();
 }
@@ -163,7 +163,9 @@ void PlayTick(platform::Handle window, std::uint32_t systemTime) {
   platform::InvalidateWindow(window);
   if (tick.ended) {
     platform::PlayWave(EndSound);
-    ReportGameOver(mainWindowHandle);
+    // Escape or the close box on a replay's message box ends the replay, as Escape does
+    // anywhere else in it: the window closes.
+    if (ReportGameOver(mainWindowHandle)) MainWindowProc(window, message::Close, 0, 0);
   }
 }
 

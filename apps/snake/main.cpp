@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
   // for its visuals, loading the GL drivers: tens of milliseconds and of mebibytes. A player's
   // own setting wins.
   setenv("GDK_GL", "disable", 0);
-  gtkhost::StartHost(argc, argv);  // GTK takes out the options that are its own
   int code = 0;
+  if (snakeapp::GaveHelp(argc, argv, code)) return code;  // before GTK: help needs no display
+  gtkhost::StartHost(argc, argv);  // GTK takes out the options that are its own
   if (!snakeapp::StartFromOptions(argc, argv, code)) return code;
   // A recording cut short by a signal or a lost display keeps what was played.
   if (snake::Session() == snake::SessionMode::Record) gtkhost::SaveWhenEnded(snake::SaveRecording);

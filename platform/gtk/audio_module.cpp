@@ -6,8 +6,6 @@
 #include <alsa/error.h>
 #endif
 
-#include <cstring>
-
 #include "platform/gtk/audio.h"
 
 namespace {
@@ -34,12 +32,10 @@ bool Open(char* driver, std::size_t size) {
     return false;
   }
   Mix_AllocateChannels(1);
-  // MIDI through FluidSynth with a General MIDI soundfont, unless the player names one:
-  // TimGM6mb where it is installed, else the system's default. FluidSynth holds a whole
-  // soundfont in memory while the music plays: TimGM6mb's 6 MB against 148 MB for FluidR3_GM,
-  // which a system may have made its default.
-  constexpr const char* Soundfonts[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2",
-                                        "/usr/share/sounds/sf2/default-GM.sf2"};
+  // MIDI through FluidSynth with a General MIDI soundfont, unless the player names one: the
+  // first of SNAKE_SOUNDFONTS (CMakeLists.txt) that is there, TimGM6mb before the system's
+  // default, as FluidSynth holds the whole soundfont in memory while the music plays.
+  constexpr const char* Soundfonts[] = {SNAKE_SOUNDFONTS};
   for (const char* soundfont : Soundfonts) {
     if (SDL_getenv("SDL_SOUNDFONTS") != nullptr) break;
     if (access(soundfont, R_OK) == 0) {
@@ -47,9 +43,13 @@ bool Open(char* driver, std::size_t size) {
       break;
     }
   }
+  // Copied by hand: the one C string function the module would call could not be fortified.
   const char* name = SDL_GetCurrentAudioDriver();
-  std::strncpy(driver, name != nullptr ? name : "", size - 1);
-  driver[size - 1] = '\0';
+  std::size_t length = 0;
+  for (; name != nullptr && name[length] != '\0' && length + 1 < size; ++length) {
+    driver[length] = name[length];
+  }
+  driver[length] = '\0';
   return true;
 }
 

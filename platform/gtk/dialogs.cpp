@@ -3,15 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/classic/picture.h"
+#include "platform/classic/rules.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
 
 namespace gtkhost {
 
 namespace {
-
-constexpr std::uintptr_t OkCommand = 1;      // what Enter sends to a dialog
-constexpr std::uintptr_t CancelCommand = 2;  // what Escape sends to a dialog
 
 // The picture control: the bitmap at its own size inside a one-pixel sunken edge.
 struct PictureControl {
@@ -146,17 +145,16 @@ void OnButtonClicked(GtkButton*, gpointer id) {
 }
 
 GtkWidget* MakeTemplateControl(const platform::DialogControl& control) {
-  const char* className = control.className != nullptr ? control.className : "";
   const char* text = control.text != nullptr ? control.text : "";
-  const bool button = std::strcmp(className, "BUTTON") == 0;
-  if (button && (control.style & 0xF) == platform::style::GroupBox) {
+  const classic::ControlKind kind = classic::KindOfControl(control.className, control.style);
+  if (kind == classic::ControlKind::GroupBox) {
     // The title sits on the frame's top line, a little in from its left end.
     GtkWidget* frame = gtk_frame_new(text);
     gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
     gtk_frame_set_label_align(GTK_FRAME(frame), 0.02f, 0.5f);
     return frame;
   }
-  if (button) {
+  if (kind == classic::ControlKind::PushButton) {
     GtkWidget* widget = gtk_button_new_with_label(text);
     g_signal_connect(widget, "clicked", G_CALLBACK(OnButtonClicked), GUINT_TO_POINTER(control.id));
     if (dialog.button == nullptr) dialog.button = widget;
@@ -172,7 +170,8 @@ GtkWidget* MakeTemplateControl(const platform::DialogControl& control) {
 // A game file's bytes through the game's own checked open, so that only a regular file is read.
 std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
   std::vector<std::uint8_t> bytes;
-  const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
+  const platform::Handle file =
+      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
   if (file == 0) return bytes;
   std::uint8_t chunk[16384];
   for (std::uint32_t got; (got = platform::ReadFile(file, chunk, sizeof chunk)) > 0;) {
@@ -183,14 +182,32 @@ std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
   return bytes;
 }
 
-// Bytes of a picture format GDK knows, decoded by GDK; null when they are not such a picture.
-// The caller holds the reference it gives.
-GdkPixbuf* Decode(const char* format, const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, nullptr);
+// Pixels the game's checked decoder made (0x00RRGGBB, or 0xAARRGGBB with alpha), for GTK;
+// the caller holds the reference it gives.
+GdkPixbuf* FromPixels(const std::vector<std::uint32_t>& pixels, std::int32_t width,
+                      std::int32_t height, bool alpha) {
+  if (pixels.empty()) return nullptr;
+  const int channels = alpha ? 4 : 3;
+  auto* data = static_cast<guchar*>(g_malloc(pixels.size() * channels));
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    guchar* at = data + i * channels;
+    at[0] = static_cast<guchar>(pixels[i] >> 16);
+    at[1] = static_cast<guchar>(pixels[i] >> 8);
+    at[2] = static_cast<guchar>(pixels[i]);
+    if (alpha) at[3] = static_cast<guchar>(pixels[i] >> 24);
+  }
+  return gdk_pixbuf_new_from_data(
+      data, GDK_COLORSPACE_RGB, alpha, 8, width, height, width * channels,
+      [](guchar* pixelData, gpointer) { g_free(pixelData); }, nullptr);
+}
+
+// A PNG image, decoded by GDK once its header has shown it within the decoder's size limit.
+GdkPixbuf* DecodePng(const std::uint8_t* bytes, std::size_t size) {
+  if (!classic::PngFits(bytes, size)) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return nullptr;
   GdkPixbuf* pixbuf = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+  const bool written = gdk_pixbuf_loader_write(loader, bytes, size, nullptr);
   // Closed in any case, so the loader lets go of what it holds.
   if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
     pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
@@ -200,23 +217,27 @@ GdkPixbuf* Decode(const char* format, const std::vector<std::uint8_t>& bytes) {
   return pixbuf;
 }
 
-// The icon file's image of the standard size, as an icon of that one image for GTK to decode.
+// The picture file through the game's checked decoder, as every host shows it.
+GdkPixbuf* LoadPicture(const char* gameName) {
+  const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
+  if (!classic::DecodeBmp(bytes.data(), bytes.size(), pixels, width, height)) return nullptr;
+  return FromPixels(pixels, width, height, false);
+}
+
+// The icon file's image of the standard size: a bitmap image through the game's checked
+// decoder, a PNG one through GDK once its header is within the same limit.
 GdkPixbuf* LoadIcon(const char* gameName) {
   const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
-  IconEntry entry{};
-  if (!ChooseIconEntry(bytes.data(), bytes.size(), entry)) return nullptr;
-  if (entry.png) {
-    const std::vector<std::uint8_t> png(bytes.begin() + entry.offset,
-                                        bytes.begin() + entry.offset + entry.size);
-    return Decode("png", png);
-  }
-  std::vector<std::uint8_t> single = {0, 0, 1, 0, 1, 0};
-  single.insert(single.end(), entry.header, entry.header + 12);
-  const std::uint32_t offset = 6 + 16;
-  for (int b = 0; b < 4; ++b) single.push_back(static_cast<std::uint8_t>(offset >> (8 * b)));
-  single.insert(single.end(), bytes.begin() + entry.offset,
-                bytes.begin() + entry.offset + entry.size);
-  return Decode("ico", single);
+  classic::IconEntry entry{};
+  if (!classic::ChooseIconEntry(bytes.data(), bytes.size(), entry)) return nullptr;
+  const std::uint8_t* image = bytes.data() + entry.offset;
+  if (entry.png) return DecodePng(image, entry.size);
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
+  if (!classic::DecodeIconImage(image, entry.size, pixels, width, height)) return nullptr;
+  return FromPixels(pixels, width, height, true);
 }
 
 // Keys as the classic dialog manager takes them in a dialog whose push button is not the
@@ -227,12 +248,12 @@ gboolean OnDialogKey(GtkWidget*, GdkEventKey* event, gpointer) {
   std::uintptr_t command = 0;
   switch (event->keyval) {
     case GDK_KEY_Escape:
-      command = CancelCommand;
+      command = classic::CancelCommand;
       break;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter:
-      command = OkCommand;
+      command = classic::OkCommand;
       break;
     default:
       return FALSE;
@@ -282,8 +303,8 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   // pointer fails with a critical warning: the centring is asked for only where it is done.
   if (!gtkhost::OnWayland()) gtk_window_set_position(asWindow, GTK_WIN_POS_CENTER);
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, gtkhost::DialogUnitsToPixelsX(dialogTemplate.width),
-                              gtkhost::DialogUnitsToPixelsY(dialogTemplate.height));
+  gtk_widget_set_size_request(fixed, classic::DialogUnitsToPixelsX(dialogTemplate.width),
+                              classic::DialogUnitsToPixelsY(dialogTemplate.height));
   gtk_container_add(GTK_CONTAINER(window), fixed);
   dialog.window = window;
   dialog.fixed = fixed;
@@ -292,10 +313,10 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   for (std::size_t i = dialogTemplate.controlCount; i-- > 0;) {
     const platform::DialogControl& control = dialogTemplate.controls[i];
     GtkWidget* widget = gtkhost::MakeTemplateControl(control);
-    gtk_widget_set_size_request(widget, gtkhost::DialogUnitsToPixelsX(control.width),
-                                gtkhost::DialogUnitsToPixelsY(control.height));
-    gtk_fixed_put(GTK_FIXED(fixed), widget, gtkhost::DialogUnitsToPixelsX(control.x),
-                  gtkhost::DialogUnitsToPixelsY(control.y));
+    gtk_widget_set_size_request(widget, classic::DialogUnitsToPixelsX(control.width),
+                                classic::DialogUnitsToPixelsY(control.height));
+    gtk_fixed_put(GTK_FIXED(fixed), widget, classic::DialogUnitsToPixelsX(control.x),
+                  classic::DialogUnitsToPixelsY(control.y));
   }
   // Before GTK's own handlers, which would end or move the dialog.
   g_signal_connect(window, "key-press-event", G_CALLBACK(gtkhost::OnDialogKey), nullptr);
@@ -323,21 +344,21 @@ void EndDialog(Handle, std::intptr_t result) {
   dialog.ended = true;
 }
 
-Handle CreateControl(Handle parent, std::uint32_t exStyle, const char*, const char* text,
+Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height, Handle) {
   if (parent != gtkhost::DialogHandle() || gtkhost::controlCount == gtkhost::MaxControls) return 0;
   gtkhost::ControlRecord& control = gtkhost::controls[gtkhost::controlCount];
-  const std::uint32_t kind = style & 0x1F;
-  if (kind == platform::style::StaticBitmap) {
+  const classic::ControlKind kind = classic::KindOfControl(className, style);
+  if (kind == classic::ControlKind::Picture) {
     control.picture.area = gtk_drawing_area_new();
-    control.picture.hasEdge = (exStyle & platform::style::ExStaticEdge) != 0;
+    control.picture.hasEdge = classic::HasSunkenEdge(exStyle);
     gtk_widget_set_size_request(control.picture.area, width, height);
     g_signal_connect(control.picture.area, "draw", G_CALLBACK(gtkhost::DrawPictureControl),
                      &control.picture);
     control.widget = control.picture.area;
     dialog.picture = control.picture.area;
-  } else if (kind == platform::style::StaticIcon) {
+  } else if (kind == classic::ControlKind::Icon) {
     // An icon control takes its icon's own size at its top-left corner.
     control.icon = gtk_image_new();
     gtk_widget_set_halign(control.icon, GTK_ALIGN_START);
@@ -360,8 +381,8 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char*, const ch
 Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
   if (gtkhost::imageCount == gtkhost::MaxImages) return 0;
   gtkhost::ImageRecord& image = gtkhost::images[gtkhost::imageCount];
-  image.pixbuf = type == ImageType::Bitmap ? gtkhost::Decode("bmp", gtkhost::ReadGameFile(gameName))
-                                           : gtkhost::LoadIcon(gameName);
+  image.pixbuf =
+      type == ImageType::Bitmap ? gtkhost::LoadPicture(gameName) : gtkhost::LoadIcon(gameName);
   if (image.pixbuf == nullptr) return 0;
   image.type = type;
   image.width = gdk_pixbuf_get_width(image.pixbuf);
@@ -387,30 +408,16 @@ void SetControlImage(Handle controlHandle, ImageType type, Handle imageHandle) {
   }
 }
 
-std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type,
+// The game's one message box, its report, is an information box with an OK button: the type
+// says no other.
+std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t,
                              std::uint32_t closeAfter) {
-  GtkMessageType kind = GTK_MESSAGE_INFO;
   const char* iconName = "dialog-information";
-  switch (type & 0xF0) {
-    case 0x10:
-      kind = GTK_MESSAGE_ERROR;
-      iconName = "dialog-error";
-      break;
-    case 0x20:
-      kind = GTK_MESSAGE_QUESTION;
-      iconName = "dialog-question";
-      break;
-    case 0x30:
-      kind = GTK_MESSAGE_WARNING;
-      iconName = "dialog-warning";
-      break;
-    default:
-      break;
-  }
   GtkWidget* parent = owner != 0 ? gtkhost::MainGtkWindow() : nullptr;
   const char* message = text != nullptr ? text : "";
-  GtkWidget* box = gtk_message_dialog_new(parent != nullptr ? GTK_WINDOW(parent) : nullptr,
-                                          GTK_DIALOG_MODAL, kind, GTK_BUTTONS_OK, "%s", message);
+  GtkWidget* box =
+      gtk_message_dialog_new(parent != nullptr ? GTK_WINDOW(parent) : nullptr, GTK_DIALOG_MODAL,
+                             GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
   gtk_window_set_title(GTK_WINDOW(box), title != nullptr ? title : "");
   // GTK 3.24 shows no icon in a message box unless it is given one.
   GtkWidget* icon = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG);
@@ -427,13 +434,15 @@ std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, 
   struct Closer {
     GtkDialog* box;
     guint source;
-  } closer{GTK_DIALOG(box), 0};
+    bool closedItself;
+  } closer{GTK_DIALOG(box), 0, false};
   if (closeAfter != 0) {
     closer.source = g_timeout_add(
         closeAfter,
         [](gpointer data) {
           auto* self = static_cast<Closer*>(data);
           self->source = 0;
+          self->closedItself = true;
           gtk_dialog_response(self->box, GTK_RESPONSE_OK);
           return G_SOURCE_REMOVE;
         },
@@ -447,7 +456,9 @@ std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, 
   gtk_widget_hide(box);
   gtk_widget_destroy(box);
   gtkhost::Report("message-box-closed");
-  return static_cast<std::uint32_t>(open);
+  // Closed by its own time, it was open just that long: the game tells that from the player
+  // closing it first.
+  return closer.closedItself ? closeAfter : static_cast<std::uint32_t>(open);
 }
 
 }  // namespace platform

@@ -41,4 +41,8 @@ const ImageRecord* ImageFromHandle(platform::Handle image);
 // The audio opens with the first sound (silent when there is no device); closed at the end.
 void StopAudio();
 
+// The game's files beside the program or where it is installed, the player's in the player's
+// data folder (platform/posix/folders.h), each problem said in one line.
+void FindFolders();
+
 }  // namespace gtkhost

@@ -1,97 +1,45 @@
 #include "platform/gtk/host_logic.h"
 
+#include <gdk/gdkkeysyms.h>  // the key names alone: no call of the toolkit
+
 namespace gtkhost {
-
-std::int64_t NextTimerDue(std::int64_t due, std::int64_t period, std::int64_t now) {
-  if (period <= 0) period = 1;
-  if (now < due) now = due;
-  return due + period * ((now - due) / period + 1);
-}
-
-namespace {
-std::int32_t MulDivRounded(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
-  const std::int64_t product = std::int64_t{value} * numerator;
-  const std::int64_t half = denominator / 2;
-  return static_cast<std::int32_t>(product >= 0 ? (product + half) / denominator
-                                                : (product - half) / denominator);
-}
-}  // namespace
-
-std::int32_t DialogUnitsToPixelsX(std::int32_t units) { return MulDivRounded(units, BaseUnitX, 4); }
-std::int32_t DialogUnitsToPixelsY(std::int32_t units) { return MulDivRounded(units, BaseUnitY, 8); }
 
 std::uint32_t VirtualKeyFor(std::uint32_t keySymbol) {
   switch (keySymbol) {
-    case 0xff51:
-    case 0xff96:
-      return platform::key::Left;  // Left, keypad Left
-    case 0xff52:
-    case 0xff97:
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return platform::key::Left;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
       return platform::key::Up;
-    case 0xff53:
-    case 0xff98:
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
       return platform::key::Right;
-    case 0xff54:
-    case 0xff99:
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
       return platform::key::Down;
-    case 0xff1b:
+    case GDK_KEY_Escape:
       return platform::key::Escape;
-    case 0xff0d:
-    case 0xff8d:
-      return 13;  // Return, keypad Enter
-    case 0xff08:
-      return 8;  // BackSpace
-    case 0xff09:
-      return 9;  // Tab
-    case 0x0020:
-      return 32;  // space
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      return 13;
+    case GDK_KEY_BackSpace:
+      return 8;
+    case GDK_KEY_Tab:
+      return 9;
+    case GDK_KEY_space:
+      return 32;
     default:
       break;
   }
-  if (keySymbol >= 'a' && keySymbol <= 'z') return keySymbol - 'a' + 'A';
-  if ((keySymbol >= 'A' && keySymbol <= 'Z') || (keySymbol >= '0' && keySymbol <= '9')) {
+  // Letters as their capitals, digits as they are, F1 to F12 from 112 on.
+  if (keySymbol >= GDK_KEY_a && keySymbol <= GDK_KEY_z) return keySymbol - GDK_KEY_a + 'A';
+  if ((keySymbol >= GDK_KEY_A && keySymbol <= GDK_KEY_Z) ||
+      (keySymbol >= GDK_KEY_0 && keySymbol <= GDK_KEY_9)) {
     return keySymbol;
   }
-  if (keySymbol >= 0xffbe && keySymbol <= 0xffc9) return 112 + (keySymbol - 0xffbe);  // F1-F12
+  if (keySymbol >= GDK_KEY_F1 && keySymbol <= GDK_KEY_F12) return 112 + (keySymbol - GDK_KEY_F1);
   return 0;
-}
-
-std::size_t LayOutMenu(const platform::MenuItem* items, std::size_t count, MenuSlot* slots) {
-  // The levels of the template open at item i: the popup that opened each one, whether that
-  // popup was its own level's last item, and the column and row the next item takes.
-  constexpr std::int32_t MaxDepth = 8;
-  struct Level {
-    std::int32_t parent;
-    bool parentWasLast;
-    std::int32_t column, row;
-  } levels[MaxDepth] = {{-1, false, 0, 0}};
-  std::int32_t depth = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const platform::MenuItem& item = items[i];
-    Level& level = levels[depth];
-    if ((item.flags & platform::MenuBreak) != 0 && level.row > 0) {
-      level.column += 1;
-      level.row = 0;
-    }
-    const bool popup = (item.flags & platform::MenuPopup) != 0;
-    const bool separator = !popup && item.id == 0 && item.text != nullptr && item.text[0] == '\0';
-    slots[i] = MenuSlot{level.parent, level.column, level.row, popup, separator};
-    level.row += 1;
-    bool last = (item.flags & platform::MenuEnd) != 0;
-    if (popup && depth + 1 < MaxDepth) {
-      depth += 1;
-      levels[depth] = Level{static_cast<std::int32_t>(i), last, 0, 0};
-      continue;
-    }
-    // An end mark closes this level; if the popup that opened it was the last of its own
-    // level, that level closes too.
-    while (last) {
-      if (depth == 0) return i + 1;
-      last = levels[depth].parentWasLast;
-      depth -= 1;
-    }
-  }
-  return count;
 }
 
 void MnemonicLabel(const char* text, char* label, std::size_t size) {
@@ -116,50 +64,6 @@ void MnemonicLabel(const char* text, char* label, std::size_t size) {
     }
   }
   label[out] = '\0';
-}
-
-bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& entry) {
-  auto word = [bytes](std::size_t at) {
-    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8;
-  };
-  if (bytes == nullptr || size < 6 || word(0) != 0 || word(2) != 1) return false;
-  const std::uint32_t count = word(4);
-  if (count == 0 || size < 6 + 16 * std::size_t{count}) return false;
-  bool found = false;
-  bool bestPng = false;
-  std::int64_t bestDistance = 0;
-  std::uint32_t bestBits = 0;
-  constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t* at = bytes + 6 + 16 * i;
-    // A width or height byte of 0 stands for 256.
-    const std::int32_t width = at[0] != 0 ? at[0] : 256, height = at[1] != 0 ? at[1] : 256;
-    const std::uint32_t bits = std::uint32_t{at[6]} | std::uint32_t{at[7]} << 8;
-    const std::uint32_t length = word(6 + 16 * i + 8) | word(6 + 16 * i + 10) << 16;
-    const std::uint32_t offset = word(6 + 16 * i + 12) | word(6 + 16 * i + 14) << 16;
-    if (offset > size || length > size - offset || length == 0) continue;
-    const std::int64_t distance =
-        std::int64_t{width - StandardIconSize} * (width - StandardIconSize) +
-        std::int64_t{height - StandardIconSize} * (height - StandardIconSize);
-    bool png = length >= sizeof PngSignature;
-    for (std::size_t b = 0; png && b < sizeof PngSignature; ++b) {
-      png = bytes[offset + b] == PngSignature[b];
-    }
-    const bool better = distance < bestDistance || (distance == bestDistance && bits > bestBits);
-    if (!found || (bestPng && !png) || (png == bestPng && better)) {
-      found = true;
-      bestPng = png;
-      entry.png = png;
-      bestDistance = distance;
-      bestBits = bits;
-      for (int b = 0; b < 16; ++b) entry.header[b] = at[b];
-      entry.offset = offset;
-      entry.size = length;
-      entry.width = width;
-      entry.height = height;
-    }
-  }
-  return found;
 }
 
 }  // namespace gtkhost

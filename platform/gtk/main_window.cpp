@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/classic/rules.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
 
@@ -332,6 +333,10 @@ gpointer LoadFontConfiguration(gpointer) {
 }  // namespace
 
 void StartHost(int& argc, char**& argv) {
+  // Before any thread and any library reads it. A HOME that is no folder of the player's own
+  // (empty, relative, the root) is said once and then left out, so that the libraries fall back
+  // to the system's home folder: fontconfig made its cache in the working directory there.
+  FindFolders();
   g_thread_unref(g_thread_new("fonts", LoadFontConfiguration, nullptr));
   const char* report = std::getenv("SNAKE_REPORT");
   reporting = report != nullptr && report[0] == '1';
@@ -384,7 +389,7 @@ gboolean DispatchTimer(GSource* source, GSourceFunc, gpointer) {
   }
   // The next due time is set before the callback runs: a message box opened from the tick
   // runs its own loop, in which this timer must keep firing.
-  timer->due = gtkhost::NextTimerDue(timer->due, timer->period, g_get_monotonic_time());
+  timer->due = classic::NextTimerDue(timer->due, timer->period, g_get_monotonic_time());
   g_source_set_ready_time(source, timer->due);
   gtkhost::Report("%s", gtkhost::modalDepth > 0 ? "modal-tick" : "tick");
   timer->callback(timer->window, platform::message::Timer, timer->id, platform::TickCount());
@@ -440,11 +445,7 @@ void ScreenSize(std::uint32_t& width, std::uint32_t& height) {
 }
 
 void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
-  rect.left -= gtkhost::FrameBorder;
-  rect.right += gtkhost::FrameBorder;
-  rect.top -=
-      gtkhost::FrameBorder + gtkhost::CaptionHeight + (hasMenu ? gtkhost::MenuBarHeight : 0);
-  rect.bottom += gtkhost::FrameBorder;
+  classic::AdjustWindowRect(rect, hasMenu);
 }
 
 Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::uint32_t,
@@ -452,9 +453,8 @@ Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::ui
                         Handle menuHandle, Handle) {
   // The client area is what the outer size leaves inside the frame, the caption and the
   // menu bar of the classic metrics: 512 x 471 for the game's 518 x 515.
-  const std::int32_t clientWidth = width - 2 * gtkhost::FrameBorder;
-  const std::int32_t clientHeight = height - 2 * gtkhost::FrameBorder - gtkhost::CaptionHeight -
-                                    (menuHandle != 0 ? gtkhost::MenuBarHeight : 0);
+  const std::int32_t clientWidth = classic::ClientWidth(width);
+  const std::int32_t clientHeight = classic::ClientHeight(height, menuHandle != 0);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), caption != nullptr ? caption : "");
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
@@ -560,10 +560,9 @@ void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
   TimerSource* timer = FindTimer(window, id, true);
   if (timer == nullptr) return;
-  constexpr std::uint32_t MinimumPeriod = 10;  // as the classic timer clamps it
   timer->window = window;
   timer->id = id;
-  timer->period = std::int64_t{period < MinimumPeriod ? MinimumPeriod : period} * 1000;
+  timer->period = std::int64_t{classic::EffectiveTimerPeriod(period)} * 1000;
   timer->callback = callback;
   timer->due = g_get_monotonic_time() + timer->period;
   timer->armed = true;
@@ -579,12 +578,12 @@ void KillTimer(Handle window, std::uintptr_t id) {
 
 Handle LoadMenu(Handle, std::uint16_t, const MenuItem* items, std::size_t count) {
   if (count > gtkhost::MaxMenuItems) count = gtkhost::MaxMenuItems;
-  gtkhost::MenuSlot slots[gtkhost::MaxMenuItems];
-  count = gtkhost::LayOutMenu(items, count, slots);
+  classic::MenuSlot slots[gtkhost::MaxMenuItems];
+  count = classic::LayOutMenu(items, count, slots);
   GtkWidget* popups[gtkhost::MaxMenuItems] = {};
   menu.bar = gtk_menu_bar_new();
   for (std::size_t i = 0; i < count; ++i) {
-    const gtkhost::MenuSlot& slot = slots[i];
+    const classic::MenuSlot& slot = slots[i];
     char label[256];
     gtkhost::MnemonicLabel(items[i].text, label, sizeof label);
     GtkWidget* item = nullptr;

@@ -12,12 +12,17 @@ if(NOT snake_metainfo MATCHES "<release version=\"([^\"]+)\"")
 endif()
 set(SNAKE_VERSION ${CMAKE_MATCH_1})
 
-# The changelog, compressed as Debian wants it, and the copyright file.
+# Who answers for the package: set it to your own name and address before you upload one.
+set(SNAKE_MAINTAINER "Snake developers <snakegame@users.noreply.github.com>"
+    CACHE STRING "The Debian package's maintainer, as \"Name <address>\"")
+
+# The changelog with the maintainer, compressed as Debian wants it, and the copyright file.
 set(SNAKE_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+configure_file(deb/changelog.in ${SNAKE_CHANGELOG}.text @ONLY)
 add_custom_command(OUTPUT ${SNAKE_CHANGELOG}.gz
-                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/deb/changelog ${SNAKE_CHANGELOG}
+                   COMMAND ${CMAKE_COMMAND} -E copy ${SNAKE_CHANGELOG}.text ${SNAKE_CHANGELOG}
                    COMMAND gzip -9nf ${SNAKE_CHANGELOG}
-                   DEPENDS deb/changelog
+                   DEPENDS ${SNAKE_CHANGELOG}.text
                    COMMENT "Compressing the changelog")
 add_custom_target(snake-changelog ALL DEPENDS ${SNAKE_CHANGELOG}.gz)
 install(FILES deb/copyright ${SNAKE_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -30,7 +35,7 @@ add_custom_target(snake-files DEPENDS snake snake-audio snake-icon snake-man sna
 set(CPACK_PACKAGE_NAME snake)
 set(CPACK_PACKAGE_VERSION ${SNAKE_VERSION})
 set(CPACK_PACKAGE_VENDOR "Snake developers")
-set(CPACK_PACKAGE_CONTACT "Snake developers <dev@snake.example>")
+set(CPACK_PACKAGE_CONTACT "${SNAKE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop snake game with five kinds of apple")
 set(CPACK_PACKAGE_DESCRIPTION
     "Steer a growing snake to the apples with the arrow keys, in the style of the

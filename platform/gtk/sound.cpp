@@ -40,7 +40,8 @@ std::uint8_t waveBytes[MaxSoundBytes + 1];   // for decoding; the decoded wave i
 std::uint8_t musicBytes[MaxSoundBytes + 1];  // held while the music is open
 
 std::size_t ReadSound(const char* gameName, std::uint8_t* bytes) {
-  const platform::Handle file = platform::OpenFile(gameName, platform::FileAccess::ReadExisting);
+  const platform::Handle file =
+      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
   if (file == 0) return 0;
   // One byte more than allowed: a file that fills it is too large.
   const std::size_t size = platform::ReadFile(file, bytes, MaxSoundBytes + 1);

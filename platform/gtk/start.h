@@ -3,7 +3,7 @@
 
 namespace gtkhost {
 
-// Initialises GTK; call once, first.
+// Initialises GTK and finds the game's and the player's folders; call once, first.
 void StartHost(int& argc, char**& argv);
 
 // Keeps what must not be lost when the program is ended from outside: `save` runs when a

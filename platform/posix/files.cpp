@@ -1,26 +1,45 @@
-// The score file on POSIX systems: the game's "res\snake.sna" is res/snake.sna under the
-// working directory.
+// Files on POSIX systems: the game's own and the player's under their folders (folders.h),
+// those the player names as they stand.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/posix/game_path.h"
+#include "platform/posix/folders.h"
 
 namespace posixhost {
 
-bool GamePath(const char* gameName, char* path, std::size_t size) {
-  std::size_t i = 0;
-  for (; gameName[i] != '\0'; ++i) {
-    if (i + 1 >= size) return false;
-    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
+namespace {
+bool reportMissing = false;
+
+// The game's files already said to be missing: each is said once, however often it is asked for.
+constexpr std::size_t MaxMissing = 16;
+char missing[MaxMissing][64];
+std::size_t missingCount = 0;
+
+void TellMissing(const char* gameName) {
+  for (std::size_t i = 0; i < missingCount; ++i) {
+    if (std::strcmp(missing[i], gameName) == 0) return;
   }
-  if (size == 0) return false;
-  path[i] = '\0';
-  return true;
+  if (missingCount < MaxMissing) {
+    std::snprintf(missing[missingCount++], sizeof missing[0], "%s", gameName);
+  }
+  char name[256];
+  if (!GamePath(gameName, name, sizeof name)) return;
+  char line[2560];
+  std::snprintf(line, sizeof line, "snake: cannot find the game's file %s: looked in %s", name,
+                GameFolderLookedIn());
+  platform::ReportProblem(line);
+}
+}  // namespace
+
+void ReportMissingGameFiles(bool on) {
+  reportMissing = on;
+  missingCount = 0;
 }
 
 }  // namespace posixhost
@@ -29,6 +48,7 @@ namespace platform {
 
 namespace {
 const char* lastError = "no error";
+char pathText[2048];
 
 int Descriptor(Handle file) { return static_cast<int>(file) - 1; }
 
@@ -48,8 +68,19 @@ void FlushFolderOf(char* path) {
   if (slash != nullptr) *slash = '/';
 }
 
+// The player's folder, and the folder a player's file lies in (res/), are made when a file is
+// made there: the folder is the game's to keep.
+bool MakeFolderOf(char* path) {
+  char* slash = std::strrchr(path, '/');
+  if (slash == nullptr || slash == path) return true;
+  *slash = '\0';
+  const bool made = posixhost::MakeFolders(path);
+  *slash = '/';
+  return made;
+}
+
 // Opens the file, making it when it is missing and the access allows; tells whether it was made.
-int OpenOrMake(char* path, FileAccess access, bool& made) {
+int OpenOrMake(char* path, FileAccess access, bool makeFolder, bool& made) {
   // Non-blocking, so a named pipe in the file's place cannot hold the game up.
   const int flags = (access == FileAccess::ReadWriteOpenAlways ? O_RDWR
                      : access == FileAccess::CreateAlways      ? O_WRONLY | O_TRUNC
@@ -59,7 +90,11 @@ int OpenOrMake(char* path, FileAccess access, bool& made) {
   for (;;) {
     const int fd = ::open(path, flags);
     if (fd >= 0 || errno != ENOENT || access == FileAccess::ReadExisting) return fd;
-    const int created = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+    int created = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+    if (created < 0 && errno == ENOENT && makeFolder) {
+      if (!MakeFolderOf(path)) return -1;
+      created = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+    }
     if (created >= 0 || errno != EEXIST) {
       made = created >= 0;
       return created;
@@ -69,16 +104,32 @@ int OpenOrMake(char* path, FileAccess access, bool& made) {
 }
 }  // namespace
 
-Handle OpenFile(const char* gameName, FileAccess access) {
-  char path[256];
-  if (!posixhost::GamePath(gameName, path, sizeof path)) {
+const char* FilePath(FilePlace place, const char* name) {
+  if (!posixhost::PathFor(place, name, pathText, sizeof pathText)) {
+    std::snprintf(pathText, sizeof pathText, "%s", name);
+  }
+  return pathText;
+}
+
+Handle OpenFile(FilePlace place, const char* name, FileAccess access) {
+  const char* problem = nullptr;
+  if (place == FilePlace::Player && !posixhost::PlayerFolderUsable(problem)) {
+    lastError = problem;
+    return 0;
+  }
+  char path[2048];
+  if (!posixhost::PathFor(place, name, path, sizeof path)) {
     lastError = "name too long";
     return 0;
   }
   bool made = false;
-  const int fd = OpenOrMake(path, access, made);
+  const bool makeFolder = place == FilePlace::Player && posixhost::PlayerFolderSet();
+  const int fd = OpenOrMake(path, access, makeFolder, made);
   if (fd < 0) {
     lastError = std::strerror(errno);
+    if (errno == ENOENT && place == FilePlace::Game && posixhost::reportMissing) {
+      posixhost::TellMissing(name);
+    }
     return 0;
   }
   if (made) FlushFolderOf(path);
@@ -91,7 +142,6 @@ Handle OpenFile(const char* gameName, FileAccess access) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return static_cast<Handle>(fd) + 1;
 }
-
 void SeekFile(Handle file, std::uint32_t offset) {
   ::lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET);
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/posix/game_path.h"
+#include "platform/posix/folders.h"
 #include "platform/virtual/host_state.h"
 
 namespace virtualhost::detail {
@@ -43,7 +43,8 @@ platform::Handle NewHandle() { return ++host.lastHandle; }
 
 bool GameFileExists(const char* gameName) {
   char path[256];
-  return posixhost::GamePath(gameName, path, sizeof path) && ::access(path, R_OK) == 0;
+  return posixhost::PathFor(platform::FilePlace::Game, gameName, path, sizeof path) &&
+         ::access(path, R_OK) == 0;
 }
 
 std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam) {

@@ -5,9 +5,12 @@
 namespace platform {
 
 namespace {
+bool closedItself = false;
+
 // The message box the replay's timer closes: the thread's active window while it is open.
 void CALLBACK CloseBox(HWND, UINT, UINT_PTR timer, DWORD) {
   ::KillTimer(nullptr, timer);
+  closedItself = true;
   if (const HWND box = GetActiveWindow(); box != nullptr) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
   }
@@ -16,12 +19,15 @@ void CALLBACK CloseBox(HWND, UINT, UINT_PTR timer, DWORD) {
 
 std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, std::uint32_t type,
                              std::uint32_t closeAfter) {
+  closedItself = false;
   const UINT_PTR timer = closeAfter != 0 ? ::SetTimer(nullptr, 0, closeAfter, CloseBox) : 0;
   const DWORD opened = GetTickCount();
   MessageBoxA(Native<HWND>(owner), text, title, type);
   const DWORD open = GetTickCount() - opened;
   if (timer != 0) ::KillTimer(nullptr, timer);
-  return open;
+  // Closed by its own time, it was open just that long: the game tells that from the player
+  // closing it first.
+  return closedItself ? closeAfter : open;
 }
 
 void SendInputMessage(Handle window, std::uint32_t message, std::uintptr_t wParam) {

@@ -1,5 +1,8 @@
 // Start-up, the message loop, the main window and its picture, the game timer, the menu
 // and the dialogs, through the real user32 and gdi32 calls.
+#include <vector>
+
+#include "platform/classic/picture.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 
@@ -234,11 +237,37 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
                                   nullptr));
 }
 
+namespace {
+// The picture file passes the checks every host's pictures pass (platform/classic), so that one
+// set of limits holds wherever the game runs; the system's loader then shows it.
+bool PassesTheGamesChecks(const char* gameName, ImageType type) {
+  constexpr std::uint32_t Chunk = 65536;
+  constexpr std::size_t MaxBytes = 4u * classic::MaxPictureSide * classic::MaxPictureSide + Chunk;
+  const Handle file = OpenFile(FilePlace::Game, gameName, FileAccess::ReadExisting);
+  if (file == 0) return false;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t got = Chunk; got == Chunk && bytes.size() <= MaxBytes;) {
+    const std::size_t used = bytes.size();
+    bytes.resize(used + Chunk);
+    got = ReadFile(file, bytes.data() + used, Chunk);
+    bytes.resize(used + got);
+  }
+  CloseFile(file);
+  if (bytes.size() > MaxBytes) return false;
+  return type == ImageType::Bitmap ? classic::BmpFitsItsFile(bytes.data(), bytes.size())
+                                   : classic::IconImagesFit(bytes.data(), bytes.size());
+}
+}  // namespace
+
 // A file that is not on the disk is a picture that is missing: the system's loader would
 // wait on a named pipe.
 Handle LoadImageFile(Handle instance, const char* gameName, ImageType type) {
-  if (!win32host::IsDiskFile(gameName)) return 0;
-  return ToHandle(LoadImageA(Native<HINSTANCE>(instance), gameName,
+  char path[2 * MAX_PATH];
+  if (!win32host::GamePath(gameName, path, sizeof path) || !win32host::IsDiskFile(path) ||
+      !PassesTheGamesChecks(gameName, type)) {
+    return 0;
+  }
+  return ToHandle(LoadImageA(Native<HINSTANCE>(instance), path,
                              type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, 0, 0,
                              LR_LOADFROMFILE));
 }

@@ -1,11 +1,15 @@
 """The music as the Linux game plays it leaves headroom for the sounds over it.
 
-    python3 music_level.py --fluidsynth FLUIDSYNTH --soundfont SF2 --midi sound/music.mid
+    python3 music_level.py --fluidsynth FLUIDSYNTH --soundfont SF2 [--soundfont SF2...] \
+        --midi sound/music.mid
 
 SDL_mixer plays MIDI through FluidSynth at a gain of 1.2 when the music is at full volume, as
 the game leaves it (FluidSynth's own default is 0.2), so the tune is rendered at that gain with
-the soundfont the game uses. Its loudest sample must stay near -12 dBFS: a wave peaking at
--6 dBFS over it then still fits under full scale, and the tune is not so quiet that it is lost.
+the soundfont the game takes: the first of the game's own list (SNAKE_SOUNDFONTS in
+CMakeLists.txt, given here in its order) that can be read. A player's SDL_SOUNDFONTS is left
+aside: the level is the one players hear by default. Its loudest sample must stay near
+-12 dBFS: a wave peaking at -6 dBFS over it then still fits under full scale, and the tune is
+not so quiet that it is lost.
 """
 import argparse
 import array
@@ -36,16 +40,23 @@ def peak_dbfs(path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--fluidsynth", required=True)
-    parser.add_argument("--soundfont", required=True)
+    parser.add_argument("--soundfont", action="append", required=True,
+                        help="the game's soundfonts, in its order of choice")
     parser.add_argument("--midi", required=True)
     args = parser.parse_args()
+    soundfont = next((s for s in args.soundfont if os.access(s, os.R_OK)), None)
+    if soundfont is None:
+        print("none of the game's soundfonts is installed: %s (setup.sh installs "
+              "timgm6mb-soundfont)" % ", ".join(args.soundfont))
+        return 1
     with tempfile.TemporaryDirectory(prefix="snake-music-") as folder:
         out = os.path.join(folder, "music.wav")
         subprocess.run([args.fluidsynth, "-ni", "-g", SDL_MIXER_GAIN, "-r", "44100", "-F", out,
-                        args.soundfont, args.midi], check=True, stdout=subprocess.DEVNULL,
+                        soundfont, args.midi], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         level = peak_dbfs(out)
-    print("music peaks at %.1f dBFS as the game plays it" % level)
+    print("music peaks at %.1f dBFS as the game plays it with %s"
+          % (level, os.path.realpath(soundfont)))
     if level > LOUDEST_DBFS:
         print("too loud: a sound over it would clip (at most %.0f dBFS)" % LOUDEST_DBFS)
         return 1

@@ -4,7 +4,8 @@ the same file replayed by snake-headless in a folder of its own.
 
 A desktop case plays with random_play() while its game records (--record FILE), then
 checks replay(): snake-headless --replay of that file must end every game where the desktop
-game did, with the same report, and leave the same score file.
+game did, with the same report and best score, and make no score file of its own. The other
+way round, a session recorded by snake-headless (record_script) is replayed by a desktop game.
 """
 import json
 import os
@@ -24,6 +25,26 @@ MENU_KEYS = {
     "old apple": ("o", "o"), "maze": ("o", "z"),
 }
 ARROWS = ("Left", "Right", "Up", "Down")
+
+
+# A game that ends at once, whose message box the recording's player left open for a minute,
+# then a new game: a replay whose box closed early would wait out the minute for its ticks.
+LONG_BOX_SCRIPT = ("boxdelay 60000\nwait 100\ncommand 101\nwait 300\nkey up\nwait 61000\n"
+                   "command 101\nwait 3000\n")
+
+
+def record_script(headless, text, folder, name):
+    """Records the script (its text) with snake-headless in a folder with the game's files;
+    returns the session file's path."""
+    script, session = os.path.join(folder, name + ".txt"), os.path.join(folder, name + ".session")
+    with open(script, "w") as f:
+        f.write(text)
+    run = subprocess.run([os.path.abspath(headless), "--record", session, script], cwd=folder,
+                         capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        raise RuntimeError("snake-headless could not record %s (%d): %s" % (
+            script, run.returncode, run.stderr))
+    return session
 
 
 def random_play(seed, seconds, clock):

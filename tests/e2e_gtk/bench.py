@@ -190,7 +190,7 @@ def record(results, key, figure, value):
 
 def run_game(program, display, results, key, args):
     session = harness.Session.__new__(harness.Session)
-    session.folder = tempfile.mkdtemp(prefix="snake-bench-")
+    session.folder = harness.game_folder("snake-bench-")
     copy_game_files(args.source, session.folder)
     session.sheets = Sheets(os.path.join(session.folder, "res"))
     session.display, session.binary, session.extra_env = display, args.snake, {}
@@ -252,7 +252,7 @@ def run_game(program, display, results, key, args):
         record(results, key, "pss_music", pss)
     finally:
         game.stop()
-        shutil.rmtree(session.folder, ignore_errors=True)
+        harness.remove_game_folder(session.folder)
 
 
 FIGURES = [("start", "start ms"), ("main", "to main window ms"), ("rss", "RSS MiB"),

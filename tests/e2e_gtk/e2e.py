@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 import traceback
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
@@ -41,11 +42,16 @@ CHANGING = [RATE_FIELD, CLOCK]
 class Play(BoardView):
     """One run of the game with the helpers the cases share."""
 
-    def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=()):
-        self.session = harness.Session(args.source, args.snake, extra_env, best, size)
+    def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=(), beside=True,
+                 cwd=None, prepare=None):
+        """`prepare`, if given, changes the game's folder before the game starts."""
+        self.session = harness.Session(args.source, args.snake, extra_env, best, size, beside,
+                                       cwd)
         self.display, self.sheets = self.session.display, self.session.sheets
         self.client = self.game = None
         try:
+            if prepare:
+                prepare(self.session.folder)
             self.game = self.session.launch(arguments)
         except BaseException:
             self.session.close()
@@ -185,9 +191,8 @@ def check_window_icon(play, size=None):
 
 def case_png_icon(args):
     """An icon file whose 32 x 32 image is stored as PNG still gives the window its icon."""
-    play = Play(args)
-    try:
-        path = os.path.join(play.session.folder, "res", "france.ico")
+    def prepare(folder):
+        path = os.path.join(folder, "res", "france.ico")
         frames = subprocess.run(["identify", "-format", "%w\n", path], check=True,
                                 capture_output=True, text=True).stdout.split()
         png = subprocess.run(["convert", "%s[%d]" % (path, frames.index("32")), "png:-"],
@@ -195,8 +200,58 @@ def case_png_icon(args):
         entry = struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(png), 6 + 16)
         with open(path, "wb") as f:
             f.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
+    play = Play(args, prepare=prepare)
+    try:
         play.start()
         check_window_icon(play, 32)
+    finally:
+        play.close()
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + \
+        struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def huge_png(side):
+    """A PNG of side x side one-bit grey pixels, all black: a few tens of kilobytes."""
+    rows = zlib.compressobj(9)
+    data = b"".join(rows.compress(b"\0" * (1 + side // 8)) for _ in range(side)) + rows.flush()
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0))
+            + png_chunk(b"IDAT", data) + png_chunk(b"IEND", b""))
+
+
+def case_huge_pictures(args):
+    """Pictures that claim far more than the game's limit: a dial.bmp of 54 bytes whose header
+    says 8192 x 8192, an icon whose one image is a PNG of 16384 x 16384. Both are refused by the
+    checks every host shares, before anything is decoded: the dialog keeps its size with an
+    empty picture, the game plays on, and its memory never holds such a picture."""
+    png = huge_png(16384)
+
+    def prepare(folder):
+        with open(os.path.join(folder, "res", "dial.bmp"), "wb") as f:
+            f.write(b"BM" + struct.pack("<IIIIiiHHIIiiII", 54, 0, 54, 40, 8192, 8192, 1, 24, 0,
+                                        0, 0, 0, 0, 0))
+        with open(os.path.join(folder, "res", "france.ico"), "wb") as f:
+            f.write(struct.pack("<HHH", 0, 1, 1) +
+                    struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(png), 6 + 16) + png)
+    play = Play(args, prepare=prepare)
+    try:
+        dialog = play.game.rectangle("dialog")
+        if dialog[2:] != (375, 374):
+            raise Failure("the dialog is %dx%d, not 375x374" % dialog[2:])
+        picture = play.game.rectangle("dialog-picture")
+        if picture[2] > 2 or picture[3] > 2:
+            raise Failure("the picture control is %dx%d: the picture was shown" % picture[2:])
+        play.start(picture=False)
+        play.wait_start_head("the board", 10)
+        with open("/proc/%d/status" % play.game.process.pid) as f:
+            peak = int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1)) // 1024
+        if peak > 150:
+            raise Failure("the game's memory peaked at %d MiB" % peak)
+        play.display.key("Escape")
+        if play.game.wait_exit(20) != 0:
+            raise Failure("exit code %d" % play.game.process.returncode)
     finally:
         play.close()
 
@@ -554,10 +609,43 @@ def case_no_clipping(args):
         session.close()
 
 
+def case_replay_escape(args):
+    """A replay leaves the player's score file as it was, and Escape on its message box ends
+    the replay there, long before the box's recorded minute: the window closes, exit code 0."""
+    if not args.headless:
+        raise Failure("this case needs --headless, the snake-headless binary")
+    play = None
+    folder = harness.game_folder()
+    try:
+        harness.copy_game_files(args.source, folder)
+        recording = sessions.record_script(args.headless, sessions.LONG_BOX_SCRIPT, folder,
+                                           "long_box")
+        play = Play(args, best=163, arguments=["--replay", recording])
+        player = os.path.join(play.session.folder, "res", "snake.sna")
+        before = open(player, "rb").read()
+        game, display = play.game, play.display
+        game.wait_line(r"message-box-open ", timeout=30)
+        boxes = wait_until(lambda: display.windows(REPORT_TITLE), 30, "the message box")
+        opened = time.monotonic()
+        display.focus(boxes[0])
+        display.key("Escape")
+        code = game.wait_exit(20)
+        if code != 0:
+            raise Failure("exit code %d" % code)
+        if time.monotonic() - opened > 15:
+            raise Failure("the replay went on after Escape on its message box")
+        if open(player, "rb").read() != before:
+            raise Failure("the replay changed the player's score file")
+    finally:
+        if play:
+            play.close()
+        harness.remove_game_folder(folder)
+
+
 def case_drives_alike(args):
     """Played for a minute at random, with every command and New Game after each end, while
     it records: snake-headless replays the session to the same games, every report as the
-    desktop game showed it, and leaves the same score file."""
+    desktop game showed it, with the recorded best scores and no score file of its own."""
     if not args.headless:
         raise Failure("this case needs --headless, the snake-headless binary")
     play = Play(args, arguments=["--record", "played.session"])
@@ -605,9 +693,8 @@ def case_drives_alike(args):
         if code != 0 or texts != shown:
             raise Failure("the replay ended with %d and reported %r, the game %r: %s" % (
                 code, texts, shown, errors))
-        with open(os.path.join(play.session.folder, "res", "snake.sna"), "rb") as f:
-            if f.read() != score:
-                raise Failure("the replay left another score file")
+        if score is not None:
+            raise Failure("the replay made a score file: it plays the recorded best scores")
     finally:
         play.close()
 
@@ -703,11 +790,12 @@ def case_silent(args):
 def case_no_display(args):
     """Without a display the game says in one line what is missing and ends at once with a
     non-zero exit code: with neither DISPLAY nor WAYLAND_DISPLAY set, and with a display that
-    no server answers."""
-    folder = tempfile.mkdtemp(prefix="snake-e2e-")
+    no server answers. --help needs none."""
+    folder = harness.game_folder()
     try:
         harness.copy_game_files(args.source, folder)
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        base["XDG_DATA_HOME"] = os.path.dirname(folder)
         for extra in ({}, {"DISPLAY": ":9999"}, {"GDK_BACKEND": "x11"}):
             try:
                 done = subprocess.run([args.snake], cwd=folder, env=dict(base, **extra),
@@ -721,8 +809,19 @@ def case_no_display(args):
             if len(lines) != 1 or not lines[0].startswith("snake: no display: ") or \
                     "set DISPLAY or WAYLAND_DISPLAY" not in lines[0]:
                 raise Failure("with %r the game said:\n%s" % (extra, done.stderr))
+        # Help needs no display; help that cannot be written is said so, exit code 1.
+        done = subprocess.run([args.snake, "--help"], cwd=folder, env=base, capture_output=True,
+                              text=True, timeout=20)
+        if done.returncode != 0 or not done.stdout.startswith("usage: snake") or done.stderr:
+            raise Failure("--help without a display: %d %r %r" % (done.returncode, done.stdout,
+                                                                 done.stderr))
+        with open("/dev/full", "w") as full:
+            done = subprocess.run([args.snake, "--help"], cwd=folder, env=base, stdout=full,
+                                  stderr=subprocess.PIPE, text=True, timeout=20)
+        if done.returncode != 1 or len(done.stderr.splitlines()) != 1:
+            raise Failure("--help into a full disk: %d %r" % (done.returncode, done.stderr))
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        harness.remove_game_folder(folder)
 
 
 # ---- files the game opens, in every faulty state ------------------------------------------
@@ -827,10 +926,8 @@ def case_faults(args, name):
         if fault == "unreadable" and os.geteuid() == 0:
             print("%s %s: left out, as root every file is readable" % (name, fault))
             continue
-        play = Play(args, best=0)
+        play = Play(args, best=0, prepare=lambda folder: make(os.path.join(folder, name)))
         try:
-            path = os.path.join(play.session.folder, name)
-            make(path)
             play.start(picture=name != "res/dial.bmp")
             game, display = play.game, play.display
             mark = play.new_game()
@@ -856,6 +953,13 @@ def case_faults(args, name):
                 if len(slots) < 3 or slots[2] != score:
                     raise Failure("score file slots %r after a game with score %d"
                                   % (slots, score))
+            # A game file that is not there is named once, with where the game looked.
+            said = [line for _, line in game.lines if not harness.is_report(line)]
+            if fault == "missing" and name != "res/snake.sna":
+                wanted = ["snake: cannot find the game's file %s: looked in %s"
+                          % (name, play.session.folder)]
+                if said != wanted:
+                    raise Failure("the game said %r, not %r" % (said, wanted))
             print("%s %s: the game played on and ended cleanly" % (name, fault))
         except Failure as failure:
             raise Failure("%s %s: %s" % (name, fault, failure))
@@ -868,6 +972,37 @@ CLOSINGS = {
     "exit": lambda play: play.menu("g", "x"),
     "close_box": lambda play: play.display.ask_to_close(play.window),
 }
+
+
+def case_elsewhere(args):
+    """The game built in the tree, started from another folder: its dialog shows its picture,
+    its board its tiles (found beside the program), and the best score goes to the player's
+    folder, nothing to the folder it was started in."""
+    started = tempfile.mkdtemp(prefix="snake-started-")
+    play = Play(args, beside=False, cwd=started)
+    try:
+        play.start()
+        play.wait_start_head("the tiles on the board", 10)
+        mark = play.new_game()
+        play.display.key("Up")
+        at, match = play.game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark,
+                                        timeout=60)
+        boxes = wait_until(lambda: play.display.windows(REPORT_TITLE), 30, "the message box")
+        play.display.focus(boxes[0])
+        play.display.key("Return")
+        play.game.wait_line(r"message-box-closed$", after=at)
+        play.display.focus(play.window)
+        play.display.key("Escape")
+        if play.game.wait_exit(20) != 0:
+            raise Failure("exit code %d" % play.game.process.returncode)
+        slots = harness.score_slots(play.session.folder)
+        if len(slots) < 3 or slots[2] != int(match.group(1)):
+            raise Failure("score file slots %r in the player's folder" % slots)
+        if os.listdir(started):
+            raise Failure("the folder it was started in holds %r" % os.listdir(started))
+    finally:
+        play.close()
+        shutil.rmtree(started, ignore_errors=True)
 
 
 def case_close(args, how):
@@ -891,9 +1026,14 @@ def case_close(args, how):
 
 
 def case_installed(args):
-    """`cmake --install` gives a desktop entry, its icon, and a game that runs from the menu."""
+    """`cmake --install` gives a desktop entry, its icon, and a game that runs from the menu:
+    started from another folder, it shows the installed pictures, keeps the best score in the
+    player's data folder (and nothing else there), and records and replays a session named
+    relative to where it was started."""
     root = tempfile.mkdtemp(prefix="snake-install-")
     prefix, data = os.path.join(root, "prefix"), os.path.join(root, "data")
+    started = os.path.join(root, "started")
+    os.mkdir(started)
     try:
         subprocess.run([args.cmake, "--install", args.build, "--prefix", prefix], check=True,
                        capture_output=True)
@@ -908,24 +1048,51 @@ def case_installed(args):
         if (icon.width, icon.height) != (48, 48):
             raise Failure("menu icon %dx%d" % (icon.width, icon.height))
 
-        launcher = os.path.join(prefix, "bin", "snake")
-        play = Play(argparse.Namespace(source=args.source, snake=launcher),
-                    extra_env={"XDG_DATA_HOME": data, "HOME": root})
+        program = os.path.join(prefix, "bin", "snake")
+        if os.readlink(program) != "../libexec/snake/snake":
+            raise Failure("bin/snake is not the link to the installed program")
+        installed = argparse.Namespace(source=args.source, snake=program)
+        env = {"XDG_DATA_HOME": data, "HOME": root}
+        play = Play(installed, extra_env=env, beside=False, cwd=started,
+                    arguments=["--record", "mine.session"])
         try:
             play.start()
             play.wait_start_head("the installed pictures on screen", 10)
+            mark = play.new_game()
+            play.display.key("Up")  # out at the top: a game over
+            at, _ = play.game.wait_line(r"message-box-open ", after=mark, timeout=60)
+            boxes = wait_until(lambda: play.display.windows(REPORT_TITLE), 30, "the message box")
+            play.display.focus(boxes[0])
+            play.display.key("Return")
+            play.game.wait_line(r"message-box-closed$", after=at)
+            play.display.focus(play.window)
             play.display.key("Escape")
             code = play.game.wait_exit(20)
+            said = [line for _, line in play.game.lines if not harness.is_report(line)]
+        finally:
+            play.close()
+        if code != 0 or said:
+            raise Failure("exit code %d, and the game said %r" % (code, said))
+        home = os.path.join(data, "snake")
+        kept = sorted(os.path.relpath(os.path.join(d, f), home)
+                      for d, _, files in os.walk(home) for f in files)
+        if kept != ["res/snake.sna"]:
+            raise Failure("the player's folder holds %r, not only the score file" % kept)
+        if os.listdir(started) != ["mine.session"]:
+            raise Failure("the folder the game started in holds %r" % os.listdir(started))
+        score = open(os.path.join(home, "res", "snake.sna"), "rb").read()
+
+        play = Play(installed, extra_env=env, beside=False, cwd=started,
+                    arguments=["--replay", "mine.session"])
+        try:
+            play.game.wait_line(r"message-box-open ", timeout=60)
+            code = play.game.wait_exit(60)  # the recording's own end ends the replay
         finally:
             play.close()
         if code != 0:
-            raise Failure("exit code %d" % code)
-        home = os.path.join(data, "snake")
-        if not os.path.isfile(os.path.join(home, "res", "snake.sna")):
-            raise Failure("no score file in the player's folder")
-        linked = os.path.realpath(os.path.join(home, "res", "sys.bmp"))
-        if not linked.startswith(os.path.realpath(prefix)):
-            raise Failure("res/sys.bmp is not the installed picture: %s" % linked)
+            raise Failure("the replay ended with exit code %d:\n%s" % (code, play.game.log()))
+        if open(os.path.join(home, "res", "snake.sna"), "rb").read() != score:
+            raise Failure("the replay changed the player's score file")
     finally:
         subprocess.run(["chmod", "-R", "u+w", root])
         shutil.rmtree(root, ignore_errors=True)
@@ -942,6 +1109,9 @@ CASES = {
     "menu_hold": case_menu_hold,
     "music": case_music,
     "installed": case_installed,
+    "replay_escape": case_replay_escape,
+    "elsewhere": case_elsewhere,
+    "huge_pictures": case_huge_pictures,
     "hidpi": case_hidpi,
     "silent": case_silent,
     "png_icon": case_png_icon,

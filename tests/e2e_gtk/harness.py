@@ -159,12 +159,42 @@ class Display(screen.Display):
 
 # ---- the game -------------------------------------------------------------------------------
 
-class Game:
-    """The real binary in a folder of its own on a display of its own."""
+def game_folder(prefix="snake-e2e-"):
+    """A folder of the case's own for the game's files that is the player's folder too: the
+    game keeps the player's files in $XDG_DATA_HOME/snake, so the folder is named snake and its
+    parent is the XDG_DATA_HOME a Game gives it."""
+    folder = os.path.join(tempfile.mkdtemp(prefix=prefix), "snake")
+    os.mkdir(folder)
+    return folder
 
-    def __init__(self, binary, folder, display, extra_env=None, args=()):
+
+def remove_game_folder(folder):
+    shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
+
+
+def place_program(binary, folder):
+    """The program with the modules beside it, copied into the folder that holds the game's
+    files, as the build tree has them: the game finds its pictures and sounds beside itself."""
+    here = os.path.dirname(os.path.abspath(binary))
+    for name in os.listdir(here):
+        if name.endswith(".so"):
+            shutil.copy(os.path.join(here, name), folder)
+    shutil.copy(binary, folder)
+    return os.path.join(folder, os.path.basename(binary))
+
+
+class Game:
+    """The real binary beside the game's files in a folder of its own, which is the player's
+    folder too, on a display of its own. An installed game (beside=False) is run where it
+    lies: it finds its files where it is installed."""
+
+    def __init__(self, binary, folder, display, extra_env=None, args=(), beside=True,
+                 cwd=None):
         self.folder, self.display = folder, display
+        if beside:
+            binary = place_program(binary, folder)
         env = display.env()
+        env["XDG_DATA_HOME"] = os.path.dirname(folder)
         env.update(GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
                    GTK_THEME="Adwaita", GDK_SCALE="1", GDK_DPI_SCALE="1", SNAKE_REPORT="1",
                    SDL_AUDIODRIVER="dummy")
@@ -178,7 +208,7 @@ class Game:
         self.lines = []
         self.changed = threading.Condition()
         self.started = time.monotonic()
-        self.process = subprocess.Popen([binary, *args], cwd=folder, env=env,
+        self.process = subprocess.Popen([binary, *args], cwd=cwd or folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True,
                                         preexec_fn=die_with_parent)
@@ -232,8 +262,9 @@ class Game:
 class Session:
     """A temporary folder with the game's files, a display, and the game once started."""
 
-    def __init__(self, source, binary, extra_env=None, best=None, size=screen.SCREEN):
-        self.folder = tempfile.mkdtemp(prefix="snake-e2e-")
+    def __init__(self, source, binary, extra_env=None, best=None, size=screen.SCREEN,
+                 beside=True, cwd=None):
+        self.folder = game_folder()
         try:
             copy_game_files(source, self.folder)
             if best is not None:
@@ -241,13 +272,14 @@ class Session:
             self.sheets = Sheets(os.path.join(self.folder, "res"))
             self.display = Display(self.folder, size)
         except BaseException:
-            shutil.rmtree(self.folder, ignore_errors=True)
+            remove_game_folder(self.folder)
             raise
-        self.binary, self.extra_env = binary, extra_env
+        self.binary, self.extra_env, self.beside, self.cwd = binary, extra_env, beside, cwd
         self.game = None
 
     def launch(self, args=()):
-        self.game = Game(self.binary, self.folder, self.display, self.extra_env, args)
+        self.game = Game(self.binary, self.folder, self.display, self.extra_env, args,
+                         self.beside, self.cwd)
         return self.game
 
     def close(self, keep=False):
@@ -255,7 +287,7 @@ class Session:
             self.game.stop()
         self.display.close()
         if not keep:
-            shutil.rmtree(self.folder, ignore_errors=True)
+            remove_game_folder(self.folder)
 
     def dialog_on_screen(self, timeout=20, longest_poll=0.05):
         """Waits until the start-up dialog's picture is on the screen, not only reported: the

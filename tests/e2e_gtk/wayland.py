@@ -67,6 +67,26 @@ def unprivileged():
     return nobody.pw_uid, nobody.pw_gid
 
 
+def check_shared_memory(user):
+    """wlroots makes the screen's buffers and the keyboard's keymap with shm_open, in /dev/shm,
+    as the account sway runs as: where that account cannot write there, sway starts, fails to
+    allocate every frame and closes when the first keyboard arrives. A booted machine has a
+    tmpfs of mode 1777 there; a bare chroot has a directory of root's."""
+    try:
+        st = os.stat("/dev/shm")
+    except OSError:
+        st = None
+    if user is None:
+        writable = st is not None and os.access("/dev/shm", os.W_OK | os.X_OK)
+    else:
+        writable = st is not None and (st.st_mode & 0o003 == 0o003 or st.st_uid == user[0])
+    if not writable:
+        how = "missing" if st is None else "mode %o, owner %d" % (st.st_mode & 0o7777, st.st_uid)
+        raise Failure("/dev/shm (%s) is not writable by the account sway runs as (uid %d), "
+                      "where wlroots keeps its buffers: mount a tmpfs of mode 1777 there, as a "
+                      "booted machine has" % (how, os.geteuid() if user is None else user[0]))
+
+
 def start_as(user):
     def start():
         if user is not None:
@@ -155,7 +175,9 @@ class Sway(Compositor):
     NAME = "sway"
 
     def __init__(self, folder):
-        super().__init__(folder, unprivileged())
+        user = unprivileged()
+        check_shared_memory(user)
+        super().__init__(folder, user)
         self.keyboard = None
         # No frames of sway's own: a window's place on the screen is then the same from the
         # moment it maps, where a title bar would be added a moment later.
@@ -288,7 +310,7 @@ class Run:
     """The game in a folder of its own on a compositor of its own."""
 
     def __init__(self, args, compositor, best=None):
-        self.folder = tempfile.mkdtemp(prefix="snake-wl-")
+        self.folder = harness.game_folder("snake-wl-")
         self.compositor = self.game = None
         try:
             copy_game_files(args.source, self.folder)
@@ -308,7 +330,7 @@ class Run:
             self.game.stop()
         if self.compositor:
             self.compositor.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        harness.remove_game_folder(self.folder)
 
     def said(self):
         """What the game wrote on standard error besides its reports."""

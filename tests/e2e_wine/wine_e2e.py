@@ -166,20 +166,22 @@ def make_prefix(prefix):
 
 
 class Session:
-    """snake.exe in a copy of the prefix, on a display of its own (or none), in a game folder,
-    with the case's folder as its home."""
+    """snake.exe in a copy of the prefix, on a display of its own (or none), in a game folder
+    with its pictures and sounds beside it, as players unpack it, with the case's folder as
+    its home."""
 
     def __init__(self, args, folder, display=True):
         self.args, self.folder = args, folder
         self.prefix = os.path.join(folder, "pfx")
         self.game = os.path.join(folder, "game")
         self.res = os.path.join(self.game, "res")
-        self.exe = args.exe
         self.program = self.last_screen = self.tracer = None
+        self.cwd = None  # where the program starts: its own folder unless a case says
         subprocess.run(["cp", "-a", args.prefix, self.prefix], check=True)
         # The program's pictures and sounds as the tree holds them; a case that needs a score
         # file writes its own.
         copy_game_files(args.source, self.game)
+        self.exe = shutil.copy(args.exe, self.game)
         self.sheets = Sheets(self.res)
         self.display = Display(folder) if display else None
         self.env = wine_environment(self.prefix, self.display.name if display else None,
@@ -187,7 +189,8 @@ class Session:
 
     def start(self, *arguments):
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
-        self.program = subprocess.Popen(["wine", self.exe] + list(arguments), cwd=self.game,
+        self.program = subprocess.Popen(["wine", self.exe] + list(arguments),
+                                        cwd=self.cwd or self.game,
                                         env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def trace_file_calls(self, path):
@@ -833,8 +836,78 @@ def case_drives_alike(s):
     code, texts, score, errors = sessions.replay(s.args.headless, s.args.source, recorded)
     check(code == 0, "the replay ended with %d: %s" % (code, errors))
     check(texts == shown, "the replay reported %r, the game %r" % (texts, shown))
+    check(score is None, "the replay made a score file: it plays the recorded best scores")
+
+
+def case_elsewhere(s):
+    """Started from another folder than its own, snake.exe still finds its pictures and sounds
+    beside it and keeps the best score there; a session named on its command line lands where
+    it was started."""
+    s.cwd = s.folder
+    s.start("--record", "mine.session")
+    s.leave_the_board()
+    score = s.game_over_score()
+    s.close_message_box()
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
     with open(os.path.join(s.res, "snake.sna"), "rb") as f:
-        check(f.read() == score, "the replay left another score file")
+        stored = f.read()
+    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+    check(sessions.session_ended(os.path.join(s.folder, "mine.session")),
+          "no whole session where the game was started")
+    check(not os.path.exists(os.path.join(s.folder, "res")), "a res folder where it started")
+
+
+def case_replay_escape(s):
+    """A replay leaves the player's score file as it was, and Escape on its message box ends
+    the replay there, long before the box's recorded minute."""
+    check(s.args.headless, "this case needs --headless, the snake-headless binary")
+    recording = sessions.record_script(s.args.headless, sessions.LONG_BOX_SCRIPT, s.folder,
+                                       "long_box")
+    set_best_score(s.game, 163)
+    player = os.path.join(s.res, "snake.sna")
+    with open(player, "rb") as f:
+        before = f.read()
+    s.start("--replay", recording)
+    s.wait_window(DIALOG_CLASS, REPORT_TITLE, "the replay's message box")
+    closed = time.monotonic()
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    check(time.monotonic() - closed < 15, "the replay went on after Escape on its message box")
+    with open(player, "rb") as f:
+        check(f.read() == before, "the replay changed the player's score file")
+
+
+def case_application_data(s):
+    """Where the program's folder cannot be written (Program Files, say), the best score is
+    kept in the player's application data, %APPDATA%\\Snake\\res\\snake.sna."""
+    if os.geteuid() == 0:
+        # Permissions do not stop root: the game's res folder is mounted read-only in a mount
+        # namespace of its own, where the prefix's wineserver, which opens the files for the
+        # program, runs (started there before anything else of Wine).
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            raise Skip("root without a mount namespace cannot make a folder unwritable")
+        subprocess.run(["unshare", "-m", "sh", "-c",
+                        'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && '
+                        'exec wineserver -p', s.res], env=s.env, check=True)
+    else:
+        os.chmod(s.res, 0o555)
+    s.start()
+    s.leave_the_board()
+    score = s.game_over_score()
+    s.close_message_box()
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    os.chmod(s.res, 0o755)
+    check(not os.path.exists(os.path.join(s.res, "snake.sna")), "a score file beside the game")
+    kept = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(s.prefix, "drive_c"))
+            for f in files if f == "snake.sna"]
+    check(len(kept) == 1 and kept[0].endswith(os.path.join("AppData", "Roaming", "Snake", "res",
+                                                           "snake.sna")),
+          "score files in the prefix: %r" % kept)
+    with open(kept[0], "rb") as f:
+        stored = f.read()
+    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
 
 
 def unpack_package(s):
@@ -850,13 +923,14 @@ def unpack_package(s):
 
 def case_package(s):
     """The zip for Windows players, unpacked into an empty folder, holds Snake\\ with
-    snake.exe, README.txt (Windows line ends) and the game's pictures and sounds as the tree
-    has them, and no score file; the game plays from there: the dialog, a game to its message
-    box, the best score kept beside it, and Exit with exit code 0."""
+    snake.exe (stripped), README.txt and LICENSE.txt (Windows line ends, the licence naming
+    the parts linked in) and the game's pictures and sounds as the tree has them, and no score
+    file; the game plays from there: the dialog, a game to its message box, the best score
+    kept beside it, and Exit with exit code 0."""
     check(os.path.isfile(s.args.package), "%s has not been built (the windows_zip target)"
           % s.args.package)
     names = unpack_package(s)
-    expected = sorted(["Snake/snake.exe", "Snake/README.txt"] +
+    expected = sorted(["Snake/snake.exe", "Snake/README.txt", "Snake/LICENSE.txt"] +
                       ["Snake/" + name for name in PICTURES + SOUNDS])
     check(names == expected, "the package holds %r" % names)
     folder = os.path.join(s.game, "Snake")
@@ -864,10 +938,20 @@ def case_package(s):
         with open(os.path.join(folder, name), "rb") as a, \
                 open(os.path.join(s.args.source, name), "rb") as b:
             check(a.read() == b.read(), "%s differs from the tree's" % name)
-    with open(os.path.join(folder, "README.txt"), "rb") as f:
-        readme = f.read()
-    check(readme and readme.count(b"\n") == readme.count(b"\r\n"),
-          "README.txt has line ends other than CRLF")
+    for text in ("README.txt", "LICENSE.txt"):
+        with open(os.path.join(folder, text), "rb") as f:
+            lines = f.read()
+        check(lines and lines.count(b"\n") == lines.count(b"\r\n"),
+              "%s has line ends other than CRLF" % text)
+    with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
+        licence = f.read().decode()
+    for part in ("MIT License", "stb_image", "MinGW-w64", "GCC Runtime Library Exception"):
+        check(part in licence, "LICENSE.txt does not name %s" % part)
+    with open(os.path.join(folder, "snake.exe"), "rb") as f:
+        exe = f.read()
+    # The COFF header's symbol count, after the PE signature: none once stripped.
+    header = struct.unpack_from("<I", exe, 0x3C)[0] + 4
+    check(struct.unpack_from("<I", exe, header + 12)[0] == 0, "snake.exe is not stripped")
     s.exe, s.game = os.path.join(folder, "snake.exe"), folder
     s.start()
     s.leave_the_board()
@@ -1058,6 +1142,9 @@ CASES = {
     "package": case_package,
     "score_flush": case_score_flush,
     "drives_alike": case_drives_alike,
+    "elsewhere": case_elsewhere,
+    "replay_escape": case_replay_escape,
+    "application_data": case_application_data,
 }
 for _fault in FAULTS:
     for _group in FAULTY_FILES:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "platform/classic/picture.h"
 #include "fuzz_target.h"
 
 namespace {
@@ -25,7 +26,7 @@ __attribute__((noinline)) Decoded Decode(const std::uint8_t* data, std::size_t s
                                          std::uint8_t fill) {
   FillStack(fill);
   Decoded d;
-  d.taken = snake::DecodeBmp(data, size, d.pixels, d.width, d.height);
+  d.taken = classic::DecodeBmp(data, size, d.pixels, d.width, d.height);
   return d;
 }
 }  // namespace
@@ -40,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(pixels.empty() && width == 0 && height == 0, "a refused picture leaves nothing");
     return 0;
   }
-  fuzz::Check(width >= 1 && width <= snake::MaxPictureSide && height >= 1 &&
-                  height <= snake::MaxPictureSide,
+  fuzz::Check(width >= 1 && width <= classic::MaxPictureSide && height >= 1 &&
+                  height <= classic::MaxPictureSide,
               "a picture taken is within the size limit");
   fuzz::Check(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
               "a picture taken holds its every pixel");
-  fuzz::Check(snake::BmpFitsItsFile(data, size), "a picture taken fits its file");
+  fuzz::Check(classic::BmpFitsItsFile(data, size), "a picture taken fits its file");
   for (const std::uint32_t pixel : pixels) fuzz::Check(pixel <= 0xFFFFFF, "pixels are 0x00RRGGBB");
 
   const Decoded again = Decode(data, size, 0xFF);

@@ -105,11 +105,21 @@ def case_metadata(args):
         os.path.join(args.source, "platform", "gtk", "snake.desktop"), metainfo)
     # The package's version is the newest release; the changelog must start with it.
     release = component.find("releases/release").get("version")
-    with open(os.path.join(args.source, "platform", "gtk", "deb", "changelog")) as f:
+    with open(os.path.join(args.source, "platform", "gtk", "deb", "changelog.in")) as f:
         top = re.match(r"snake \(([^)]+)\)", f.readline())
     if not top or top.group(1) != release:
         raise Failure("the changelog starts with %s, the metainfo's newest release is %s"
                       % (top and top.group(1), release))
+    if component.findtext("project_license") != "MIT":
+        raise Failure("the metainfo's project licence is %r" % component.findtext("project_license"))
+    # The manual page has every option the program's own usage text names.
+    with open(os.path.join(args.source, "apps", "snake", "options.h")) as f:
+        options = set(re.findall(r"(--?[a-z]+)\b", f.read().split("Usage")[1].split(";")[0]))
+    with open(os.path.join(args.source, "platform", "gtk", "snake.6")) as f:
+        page = f.read().replace("\\-", "-")
+    missing = sorted(option for option in options if option not in page)
+    if not options or missing:
+        raise Failure("the manual page lacks the options %s of %s" % (missing, sorted(options)))
 
 
 # ---- the icons ------------------------------------------------------------------------------
@@ -200,8 +210,13 @@ def check_fields_and_files(deb, app_id):
         raise Failure("the package does not recommend %s: %r" % (SOUNDFONT,
                                                                  field(deb, "Recommends")))
     listing = run(["dpkg-deb", "--contents", deb])
-    files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
-             if not line.startswith("d")}
+    # A link is listed as "PATH -> TARGET".
+    entries = {line.split(" -> ")[0].split()[-1].lstrip("."): line.partition(" -> ")[2]
+               for line in listing.splitlines() if not line.startswith("d")}
+    files = set(entries)
+    if entries.get("/usr/games/snake") != "../libexec/snake/snake":
+        raise Failure("/usr/games/snake is not the link to the game: %r"
+                      % entries.get("/usr/games/snake"))
     wanted = ["/usr/games/snake", "/usr/libexec/snake/snake",
               "/usr/share/applications/snake.desktop",
               "/usr/share/metainfo/%s.metainfo.xml" % app_id,
@@ -221,12 +236,18 @@ def check_fields_and_files(deb, app_id):
 
 
 def lint(deb):
-    """lintian's errors and warnings fail the case; its notes are shown."""
+    """lintian's errors and warnings fail the case, and so does any note on the hardening
+    Debian builds with (fortified functions, relocations bound at start); its other notes are
+    shown."""
     done = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", deb],
                           capture_output=True, text=True)
-    print("lintian:\n" + (done.stdout + done.stderr).strip())
+    said = (done.stdout + done.stderr).strip()
+    print("lintian:\n" + said)
     if done.returncode != 0:
         raise Failure("lintian found errors or warnings")
+    hardening = re.findall(r"^\w: snake: (hardening-\S+ .*)$", said, re.M)
+    if hardening:
+        raise Failure("the package is not built as Debian hardens its own: %s" % hardening)
 
 
 def scratch_root(folder):
@@ -354,7 +375,8 @@ def play_installed(args, root, scratch):
     play = e2e.Play(argparse.Namespace(source=args.source,
                                        snake=os.path.join(root, "usr", "games", "snake")),
                     extra_env={"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
-                               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound})
+                               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound},
+                    beside=False, cwd=home)
     try:
         wait_until(lambda: play.display.windows(e2e.CAPTION), 20, "the start-up dialog")
         play.start()

@@ -47,7 +47,7 @@ for entry in "${cases[@]}"; do
   [ ! -e listing.txt ] || fail "$name: the score file or its folder changed on the full disk"
   [ "$(cat rc.txt)" -eq 0 ] || fail "$name: exit code $(cat rc.txt): $(cat err.txt)"
   [ "$(wc -l <err.txt)" -eq 1 ] || fail "$name: not one line on standard error: $(cat err.txt)"
-  grep -qxF 'snake: the best score could not be stored in res\snake.sna: No space left on device' err.txt ||
+  grep -qxF 'snake: the best score could not be stored in res/snake.sna: No space left on device' err.txt ||
     fail "$name: the line does not say the disk is full: $(cat err.txt)"
   [ "$(cat dump-rc.txt)" -eq 1 ] || fail "$name: a dump to the full disk ended with $(cat dump-rc.txt)"
   grep -qxF 'snake-headless: output lost: cannot write res/f1: No space left on device' dump-err.txt ||

@@ -1,5 +1,5 @@
-# Session files: a recorded session replays to the same trace and the same score file; a
-# file that cannot be read, is cut short, or that the game goes another way from, ends the
+# Session files: a recorded session replays to the same trace, and leaves the player's score
+# file as it was (a replay plays the recorded best scores); a file that cannot be read, is cut short, or that the game goes another way from, ends the
 # replay with a line naming it and a non-zero code; a recording that cannot be written is
 # said once and the game plays on.
 source "$(dirname "$0")/common.bash" "$@"
@@ -24,8 +24,8 @@ fresh_score() {
   return 0
 }
 
-# record_and_replay NAME SCRIPT: records the script, replays the recording from the same score
-# file, and compares the traces' events and the score files.
+# record_and_replay NAME SCRIPT: records the script, replays the recording over a score file
+# of the player's own, and compares the traces' events; the player's file stays as it was.
 record_and_replay() {
   local name=$1 script=$2 rc
   fresh_score "$name"
@@ -38,8 +38,9 @@ record_and_replay() {
   if [ -f "$REPLAYS/$name.jsonl" ]; then
     cmp -s recorded.jsonl "$REPLAYS/$name.jsonl" || fail "$name: recording changed the trace"
   fi
-  cp res/snake.sna recorded.sna 2>/dev/null || : >recorded.sna
-  fresh_score "$name"
+  # The player's own best of 163, other than any the recording read.
+  printf '\0\0\0\0\0\0\0\0\243\0\0\0' >res/snake.sna
+  cp res/snake.sna player.sna
   set +e
   "$HEADLESS" --replay "$name.session" >replayed.jsonl 2>err.txt
   rc=$?
@@ -47,8 +48,7 @@ record_and_replay() {
   [ "$rc" -eq 0 ] || fail "$name: replay ended with $rc: $(cat err.txt)"
   diff <(events recorded.jsonl) <(events replayed.jsonl) >/dev/null ||
     fail "$name: the replay's trace differs: $(diff <(events recorded.jsonl) <(events replayed.jsonl) | head -5)"
-  cmp -s recorded.sna res/snake.sna 2>/dev/null || [ ! -s recorded.sna ] ||
-    fail "$name: the replay left another score file"
+  cmp -s player.sna res/snake.sna || fail "$name: the replay changed the player's score file"
 }
 
 for script in "$REPLAYS"/*.txt; do
@@ -71,6 +71,16 @@ for i in "${!odd_sessions[@]}"; do
   printf '%b' "${odd_sessions[$i]}" >"odd-$i.txt"
   record_and_replay "odd-$i" "odd-$i.txt"
 done
+# A name from the command line is the player's own, a backslash and all.
+"$HEADLESS" --record 'odd\name.session' "$REPLAYS/demo.txt" >/dev/null 2>err.txt ||
+  fail "a backslash in a session's name: $(cat err.txt)"
+[ -f 'odd\name.session' ] && [ ! -e odd ] || fail "the session's name was changed: $(ls)"
+"$HEADLESS" --replay 'odd\name.session' >/dev/null 2>err.txt || fail "its replay: $(cat err.txt)"
+# Where the player has no score file, a replay makes none.
+rm -f res/snake.sna
+"$HEADLESS" --replay speeds.session >/dev/null 2>err.txt || fail "speeds: $(cat err.txt)"
+[ ! -e res/snake.sna ] || fail "a replay made a score file"
+
 
 # A session to break: the old-apple game, recorded once.
 fresh_score old_apple_shedding

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/draw.h"
+#include "platform/classic/picture.h"
 #include "test_files.h"
 
 // The decoder alone, as a private copy in this file: what the game took before its checks.
@@ -35,7 +36,7 @@ struct Decoded {
 
 Decoded ByTheGame(const Bytes& bytes) {
   Decoded d;
-  d.ok = snake::DecodeBmp(bytes.data(), bytes.size(), d.pixels, d.width, d.height);
+  d.ok = classic::DecodeBmp(bytes.data(), bytes.size(), d.pixels, d.width, d.height);
   return d;
 }
 
@@ -215,7 +216,7 @@ TEST(BmpForms, EveryFormTheDecoderReadsLoadsAsTheDecoderAloneDecodesIt) {
       ASSERT_EQ(alone.ok, TheDecoderReads(f)) << "the test's pictures are not what it thinks";
       EXPECT_EQ(ByTheGame(whole), alone);
       if (f.compression == 1 || f.compression == 2) {
-        EXPECT_TRUE(snake::BmpFitsItsFile(whole.data(), whole.size()))
+        EXPECT_TRUE(classic::BmpFitsItsFile(whole.data(), whole.size()))
             << "a whole run-length picture is refused by its size";
       }
       loaded += alone.ok;
@@ -242,7 +243,7 @@ TEST(BmpForms, AFileHoldingLessThanItsHeaderPromisesIsRefused) {
       SCOPED_TRACE("cut by " + std::to_string(cut));
       const Bytes shorter(whole.begin(), whole.end() - static_cast<long>(cut));
       EXPECT_FALSE(ByTheGame(shorter).ok);
-      EXPECT_FALSE(snake::BmpFitsItsFile(shorter.data(), shorter.size()));
+      EXPECT_FALSE(classic::BmpFitsItsFile(shorter.data(), shorter.size()));
     }
 
     // The same bytes under headers that claim more: a row more, a column more, and the
@@ -310,11 +311,11 @@ TEST(BmpForms, AHeaderAloneClaimingAHugePictureIsAMissingPicture) {
 
 // Pictures up to the size limit are taken; one pixel more is refused.
 TEST(BmpForms, TheLargestPictureTakenIsMaxPictureSideSquare) {
-  for (const std::int32_t side : {snake::MaxPictureSide, snake::MaxPictureSide + 1}) {
+  for (const std::int32_t side : {classic::MaxPictureSide, classic::MaxPictureSide + 1}) {
     const Bytes wide = MakeBmp({40, 1, 0}, side, 1).bytes;
     const Bytes high = MakeBmp({40, 1, 0}, 1, side).bytes;
     const Bytes square = MakeBmp({40, 1, 0}, side, side).bytes;
-    const bool taken = side <= snake::MaxPictureSide;
+    const bool taken = side <= classic::MaxPictureSide;
     EXPECT_EQ(ByTheGame(wide).ok, taken) << side;
     EXPECT_EQ(ByTheGame(high).ok, taken) << side;
     const Decoded big = ByTheGame(square);
@@ -337,12 +338,12 @@ TEST(BmpForms, RunLengthPicturesAreCheckedOnlyForTheirSizeAndStart) {
     b.push_back(1);  // the end of the picture, every pixel left at index 0
     Set32(b, 18, 2048);
     Set32(b, 22, 2048);
-    EXPECT_TRUE(snake::BmpFitsItsFile(b.data(), b.size()));
+    EXPECT_TRUE(classic::BmpFitsItsFile(b.data(), b.size()));
     Set32(b, 18, 2049);
-    EXPECT_FALSE(snake::BmpFitsItsFile(b.data(), b.size()));
+    EXPECT_FALSE(classic::BmpFitsItsFile(b.data(), b.size()));
     Set32(b, 18, 2048);
     Set32(b, 10, static_cast<std::uint32_t>(b.size() + 1));
-    EXPECT_FALSE(snake::BmpFitsItsFile(b.data(), b.size()));
+    EXPECT_FALSE(classic::BmpFitsItsFile(b.data(), b.size()));
   }
 }
 

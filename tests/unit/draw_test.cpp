@@ -1,5 +1,6 @@
 // Pixel surfaces, picture decoding, the tile list, board painting and numbers.
 #include "draw/draw.h"
+#include "platform/classic/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -259,7 +260,7 @@ TEST(DecodeBmp, ReadsPalettedAndTrueColourPictures) {
   std::vector<std::uint32_t> pixels;
   std::int32_t w = 0, h = 0;
   const auto bmp8 = Bmp8(3, 2);
-  ASSERT_TRUE(snake::DecodeBmp(bmp8.data(), bmp8.size(), pixels, w, h));
+  ASSERT_TRUE(classic::DecodeBmp(bmp8.data(), bmp8.size(), pixels, w, h));
   EXPECT_EQ(w, 3);
   EXPECT_EQ(h, 2);
   // Bottom-up: the file's first row is the picture's last. Palette entry i is 0x00RRGGBB
@@ -269,7 +270,7 @@ TEST(DecodeBmp, ReadsPalettedAndTrueColourPictures) {
   EXPECT_EQ(pixels[0], entry(4));
 
   const auto bmp24 = testfiles::Bmp24(2, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC});
-  ASSERT_TRUE(snake::DecodeBmp(bmp24.data(), bmp24.size(), pixels, w, h));
+  ASSERT_TRUE(classic::DecodeBmp(bmp24.data(), bmp24.size(), pixels, w, h));
   EXPECT_EQ(pixels, (std::vector<std::uint32_t>{0x112233, 0x445566, 0x778899, 0xAABBCC}));
 }
 
@@ -311,7 +312,7 @@ TEST(DecodeBmp, MalformedPicturesAreRefusedOrDecodedWithinBounds) {
   for (const auto& bytes : inputs) {
     std::vector<std::uint32_t> pixels;
     std::int32_t w = -1, h = -1;
-    if (snake::DecodeBmp(bytes.data(), bytes.size(), pixels, w, h)) {
+    if (classic::DecodeBmp(bytes.data(), bytes.size(), pixels, w, h)) {
       ASSERT_GT(w, 0);
       ASSERT_GT(h, 0);
       ASSERT_LE(w, 8192);

@@ -67,7 +67,7 @@ TEST_F(Report, WithoutAResFolderTheBestIsShownButNotStored) {
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(gameState.bestScore, 9u);
   EXPECT_FALSE(std::filesystem::exists("res"));
-  EXPECT_NE(errors.find("res\\snake.sna"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("res/snake.sna"), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
 }
 

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Mend: a best score that cannot be stored is said on standard error, in one line.
 void ExpectOneLineNamingTheFile(const std::string& errors) {
-  EXPECT_NE(errors.find("res\\snake.sna"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("res/snake.sna"), std::string::npos) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
   EXPECT_EQ(errors.back(), '\n');
 }

@@ -14,6 +14,7 @@
 
 #include "apps/snake-headless/session.h"
 #include "draw/draw.h"
+#include "platform/classic/picture.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "test_files.h"
@@ -419,7 +420,7 @@ std::vector<std::uint32_t> Decoded(const char* file) {
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   std::vector<std::uint32_t> pixels;
   std::int32_t width = 0, height = 0;
-  EXPECT_TRUE(snake::DecodeBmp(bytes.data(), bytes.size(), pixels, width, height)) << file;
+  EXPECT_TRUE(classic::DecodeBmp(bytes.data(), bytes.size(), pixels, width, height)) << file;
   EXPECT_EQ(width, snake::BackBufferWidth);
   EXPECT_EQ(height, snake::BackBufferHeight);
   return pixels;

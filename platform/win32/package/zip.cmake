@@ -1,10 +1,14 @@
-# Makes the Windows package: ZIP with a folder Snake\ holding snake.exe, README.txt and the
-# game's pictures and sounds (FILES, as the source tree names them), nothing else.
-# Run with -DEXE -DREADME -DSOURCE -DSTAGE -DZIP -DFILES.
+# Makes the Windows package: ZIP with a folder Snake\ holding snake.exe, the players' texts
+# (README.txt, LICENSE.txt) and the game's pictures and sounds (FILES, as the source tree
+# names them), nothing else. Run with -DEXE -DTEXTS -DSOURCE -DSTAGE -DZIP -DFILES.
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/Snake)
-file(COPY ${EXE} ${README} DESTINATION ${STAGE}/Snake)
-set(members Snake/snake.exe Snake/README.txt)
+file(COPY ${EXE} ${TEXTS} DESTINATION ${STAGE}/Snake)
+set(members Snake/snake.exe)
+foreach(text IN LISTS TEXTS)
+  get_filename_component(name ${text} NAME)
+  list(APPEND members Snake/${name})
+endforeach()
 foreach(name IN LISTS FILES)
   get_filename_component(folder ${name} DIRECTORY)
   file(COPY ${SOURCE}/${name} DESTINATION ${STAGE}/Snake/${folder})

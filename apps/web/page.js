@@ -1,0 +1,348 @@
+// The page around the game: it loads the game's files and the sounds, keeps the best score in
+// the browser's storage, starts a run of the program (recording it, or replaying a session from
+// ?replay=URL or a dropped file), and says when the game has ended. With ?test it keeps a log
+// of what the host did for the browser tests (window.snakeTest).
+'use strict';
+
+(function() {
+  const params = new URLSearchParams(location.search);
+  const test = params.has('test');
+  const desk = document.getElementById('desk');
+  const notice = document.getElementById('notice');
+  const ended = document.getElementById('ended');
+  const RECORDING = 'snake.session';
+  const REPLAY = 'replay.session';
+  const STORED = 'snake:';  // the prefix of the player's files in the browser's storage
+
+  const files = new Map();  // the game's names, with '/', to their bytes
+  const log = [];
+  let run = null;           // the running program's page record
+  let wasm = null;          // the compiled program, made once for every run
+  let recordingEnded = false;
+
+  // ---- what the player should read -------------------------------------------------------------
+  const notes = [];
+  function say(line) {
+    notes.push(line);
+    notice.textContent = notes.join('\n');
+    notice.hidden = false;
+  }
+
+  // ---- the player's files in the browser's storage --------------------------------------------
+  let storageRefused = false;
+  function refuseStorage(error) {
+    if (storageRefused) return;
+    storageRefused = true;
+    console.warn('Snake: this browser refuses to keep the best score (' + error + '); the game ' +
+                 'plays on and keeps it until the page is left.');
+  }
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+  function store(name) {
+    try {
+      localStorage.setItem(STORED + name, toBase64(files.get(name)));
+    } catch (error) {
+      refuseStorage(error.name || error);
+    }
+  }
+  function loadStored() {
+    try {
+      for (let i = 0; i < localStorage.length; i++) {
+        const key = localStorage.key(i);
+        if (!key.startsWith(STORED)) continue;
+        const text = atob(localStorage.getItem(key));
+        files.set(key.slice(STORED.length), Uint8Array.from(text, c => c.charCodeAt(0)));
+      }
+    } catch (error) {
+      refuseStorage(error.name || error);
+    }
+  }
+
+  // ---- sound: one graph for every run, started by the player's first key or click -------------
+  // Made at the first gesture, as browsers ask (and off the way to the first frame: making an
+  // audio context opens the audio output, tens of milliseconds); the sounds are decoded then.
+  const audio = {context: null, buffers: new Map(), music: null, waves: null, tune: null};
+  let musicBytes = null;
+  function startAudio() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || audio.context) return;
+    audio.context = new Context();
+    // The waves and the music at their own levels: the music's loudest sample near -17 dBFS
+    // and a wave's at -6 dBFS at most add up below full scale, so nothing clips.
+    audio.waves = audio.context.createGain();
+    audio.tune = audio.context.createGain();
+    audio.waves.connect(audio.context.destination);
+    audio.tune.connect(audio.context.destination);
+    for (const [name, bytes] of files) {
+      if (name.endsWith('.wav')) decode(name, bytes).then(buffer => buffer && audio.buffers.set(name, buffer));
+    }
+    if (musicBytes) decodeMusic();
+  }
+  function decodeMusic() {
+    decode('music', musicBytes).then(buffer => { audio.music = buffer; });
+  }
+  // A page the player has once touched may start audio from then on: the audio comes a moment
+  // after the gesture, so the gesture's own work (the dialog's button) is not held up by it.
+  function resumeAudio() {
+    setTimeout(() => {
+      startAudio();
+      if (audio.context && audio.context.state !== 'running') audio.context.resume();
+    }, 50);
+  }
+  for (const kind of ['pointerdown', 'keydown']) window.addEventListener(kind, resumeAudio, true);
+  async function decode(name, bytes) {
+    if (!audio.context) return null;
+    try {
+      return await audio.context.decodeAudioData(bytes.slice().buffer);
+    } catch (error) {
+      return null;  // an unplayable sound is silent, as on the desktop
+    }
+  }
+
+  // ---- loading -----------------------------------------------------------------------------------
+  async function fetchBytes(path) {
+    const response = await fetch(path);
+    if (!response.ok) throw new Error(path + ' (' + response.status + ' ' + response.statusText + ')');
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  async function loadGame() {
+    let manifest;
+    try {
+      manifest = JSON.parse(new TextDecoder().decode(await fetchBytes('files.json')));
+    } catch (error) {
+      say('The page cannot list the game\'s files: ' + error.message);
+      manifest = {game: [], music: null};
+    }
+    const missing = [];
+    await Promise.all(manifest.game.map(async path => {
+      try {
+        files.set(path, await fetchBytes(path));
+      } catch (error) {
+        missing.push(error.message);
+      }
+    }));
+    if (missing.length) {
+      say('Missing from the page: ' + missing.sort().join(', ') + '. The game goes on without ' +
+          (missing.length === 1 ? 'it' : 'them') + ', as it does on the desktop.');
+    }
+    if (manifest.music) {
+      // The music is the largest file and comes last: the game starts without waiting for it.
+      fetchBytes(manifest.music).then(bytes => {
+        musicBytes = bytes;
+        if (audio.context) decodeMusic();
+      }, error => say('The music cannot be played: ' + error.message));
+    }
+  }
+
+  // ---- sessions ------------------------------------------------------------------------------------
+  // The lines a session file holds and how many numbers each takes (docs/SESSIONS.md): a file that
+  // is not one is refused before anything plays.
+  const KINDS = {clock: 1, idle: 2, key: 1, command: 1, close: 0, tick: 1, seed: 1, start: 1, best: 1,
+                 over: 3, box: 1, end: 0};
+  function checkSession(text) {
+    const lines = text.split('\n');
+    let header = false, last = '';
+    for (let i = 0; i < lines.length; i++) {
+      const line = lines[i].replace(/\r$/, '');
+      const words = line.trim().split(/[ \t]+/);
+      if (!words[0] || words[0].startsWith('#')) continue;
+      const where = 'line ' + (i + 1) + ': ';
+      if (!header) {
+        if (line.trim() !== 'snake-session 1') return where + 'not a session file of version 1 (\'snake-session 1\')';
+        header = true;
+        continue;
+      }
+      if (!(words[0] in KINDS)) return where + '\'' + words[0].slice(0, 40) + '\' is no kind of line a session holds';
+      let numbers = words.slice(1);
+      if (words[0] === 'over') {
+        const match = /^over +(\S+) +(\S+) +(\S+) +"((?:[^"\\]|\\.)*)" *$/.exec(line.trim());
+        if (!match) return where + '\'over\' takes a score, a best score, an end reason and a quoted text';
+        numbers = match.slice(1, 4);
+      }
+      if (numbers.length !== KINDS[words[0]] || !numbers.every(n => /^-?\d{1,10}$/.test(n))) {
+        return where + '\'' + words[0] + '\' takes ' + KINDS[words[0]] + ' number' + (KINDS[words[0]] === 1 ? '' : 's');
+      }
+      last = words[0];
+    }
+    if (!header) return 'the file is empty: not a session file';
+    if (last !== 'end') return 'the file ends before its last line (\'end\'): it is cut short';
+    return null;
+  }
+
+  function replayBytes(bytes, from) {
+    let text;
+    try {
+      text = new TextDecoder('utf-8', {fatal: true}).decode(bytes);
+    } catch (error) {
+      text = '\0';
+    }
+    const problem = text === '\0' ? 'the file is not text' : checkSession(text);
+    if (problem) {
+      say('This session cannot be replayed (' + from + '): ' + problem + '. Nothing was played.');
+      return false;
+    }
+    files.set(REPLAY, bytes);
+    start(['--replay', REPLAY]);
+    return true;
+  }
+
+  function saveSession() {
+    const bytes = files.get(RECORDING);
+    if (!bytes || !bytes.length) {
+      say('Nothing is recorded yet: the session is written as each game ends.');
+      return;
+    }
+    // A session still being played is saved up to the last game's end, and ends there.
+    const tail = recordingEnded ? '' : 'end\n';
+    const blob = new Blob([bytes, tail], {type: 'text/plain'});
+    if (test) blob.text().then(text => { window.snakeTest.saved = text; });
+    const link = document.createElement('a');
+    const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '').replace('T', '-');
+    link.href = URL.createObjectURL(blob);
+    link.download = 'snake-' + stamp + '.session';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // ---- runs of the program -------------------------------------------------------------------------
+  function halt() {
+    if (!run) return;
+    run.dead = true;
+    run.abort.abort();
+    if (run.stopAudio) run.stopAudio();
+    run = null;
+  }
+
+  function start(args) {
+    halt();
+    desk.replaceChildren();
+    ended.hidden = true;
+    recordingEnded = false;
+    const page = {
+      desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
+      abort: new AbortController(), canvas: null, stopAudio: null,
+      store: store,
+      problem: line => {
+        console.warn(line);
+        say(line);
+      },
+      end: code => {
+        page.ended = true;
+        if (args[0] === '--record') recordingEnded = true;
+        ended.hidden = false;
+        document.getElementById('again').focus({preventScroll: true});
+        if (test) window.snakeTest.exitCode = code;
+      },
+      closed: null,
+    };
+    run = page;
+    if (test) window.snakeTest.page = page;
+    performance.mark('snake-start');
+    createSnake({
+      arguments: args,
+      snakePage: page,
+      print: line => console.log(line),
+      printErr: line => console.warn(line),
+      instantiateWasm: (imports, receive) => {
+        wasm.then(module => WebAssembly.instantiate(module, imports))
+          .then(instance => receive(instance), error => say('The game cannot start: ' + error));
+        return {};
+      },
+    });
+  }
+
+  function startPlaying() {
+    start(['--record', RECORDING]);
+  }
+
+  // ---- the page's own controls -----------------------------------------------------------------------
+  document.getElementById('again').addEventListener('click', startPlaying);
+  // The page's own controls give the keyboard back to the game once used.
+  document.getElementById('save').addEventListener('click', event => {
+    event.currentTarget.blur();
+    saveSession();
+  });
+  document.getElementById('replay-file').addEventListener('change', async event => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    event.target.blur();
+    if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+  });
+  // Ctrl+S, a key outside the game's own, saves the session too (not the page).
+  document.addEventListener('keydown', event => {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 's') {
+      event.preventDefault();
+      saveSession();
+    }
+  });
+  document.addEventListener('dragover', event => event.preventDefault());
+  document.addEventListener('drop', async event => {
+    event.preventDefault();
+    const file = event.dataTransfer.files[0];
+    if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+  });
+
+  if (test) {
+    window.snakeTest = {
+      log: log,
+      exitCode: null,
+      page: null,
+      saved: null,
+      notes: notes,
+      // The canvas's pixels as RGB, base64: what the client area shows.
+      canvas: () => {
+        const canvas = run && run.canvas || (window.snakeTest.page && window.snakeTest.page.canvas);
+        if (!canvas) return null;
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const rgb = new Uint8Array(data.length / 4 * 3);
+        for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
+          rgb[j] = data[i];
+          rgb[j + 1] = data[i + 1];
+          rgb[j + 2] = data[i + 2];
+        }
+        return {width: canvas.width, height: canvas.height, rgb: toBase64(rgb)};
+      },
+      file: name => {
+        const bytes = files.get(name);
+        return bytes ? new TextDecoder().decode(bytes) : null;
+      },
+      bytes: name => {
+        const bytes = files.get(name);
+        return bytes ? toBase64(bytes) : null;
+      },
+      audioState: () => audio.context ? audio.context.state : 'none',
+      musicReady: () => !!audio.music,
+      replay: text => replayBytes(new TextEncoder().encode(text), 'the test'),
+    };
+  }
+
+  // Uncaught faults are the page's own: said in the page, as well as in the console.
+  window.addEventListener('error', event => say('The page met a fault: ' + event.message));
+  window.addEventListener('unhandledrejection', event => say('The page met a fault: ' + event.reason));
+
+  wasm = WebAssembly.compileStreaming ?
+    WebAssembly.compileStreaming(fetch('snake.wasm')).catch(() => fetchBytes('snake.wasm').then(b => WebAssembly.compile(b))) :
+    fetchBytes('snake.wasm').then(bytes => WebAssembly.compile(bytes));
+  wasm.catch(error => say('The game cannot be loaded: ' + error.message));
+  loadStored();
+  loadGame().then(async () => {
+    const replay = params.get('replay');
+    if (!replay) {
+      startPlaying();
+      return;
+    }
+    try {
+      replayBytes(await fetchBytes(replay), replay);
+    } catch (error) {
+      say('This session cannot be replayed: ' + error.message + '. Nothing was played.');
+    }
+  });
+})();

@@ -1,0 +1,90 @@
+// Where the desktop game finds its files: its pictures and sounds beside the program (the
+// build tree) or where it is installed, the player's best score in the player's data folder.
+// No launcher changes folder for it, so a file the player names means what it means in the
+// player's shell.
+#include "platform/posix/folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gtk/host.h"
+
+namespace gtkhost {
+
+namespace {
+
+bool HasFolder(const char* folder, const char* inside) {
+  char path[4096];
+  if (std::snprintf(path, sizeof path, "%s/%s", folder, inside) >= static_cast<int>(sizeof path)) {
+    return false;
+  }
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void FindGameFolder() {
+  char program[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) return;  // the working directory, as a last resort
+  program[length] = '\0';
+  if (char* slash = std::strrchr(program, '/'); slash != nullptr) *slash = '\0';
+  // The installed program lies in libexec/snake/, its files in share/snake/: the same path
+  // from the program's folder wherever the prefix is.
+  char installed[4200];
+  std::snprintf(installed, sizeof installed, "%s/%s", program, SNAKE_INSTALLED_DATA);
+  if (char* real = ::realpath(installed, nullptr); real != nullptr) {
+    std::snprintf(installed, sizeof installed, "%s", real);
+    std::free(real);
+  }
+  if (HasFolder(program, "res")) {
+    posixhost::SetGameFolder(program);
+  } else if (HasFolder(installed, "res")) {
+    posixhost::SetGameFolder(installed);
+  } else {
+    char looked[8400];
+    std::snprintf(looked, sizeof looked, "%s (beside the program) and %s (where it is installed)",
+                  program, installed);
+    posixhost::SetGameFolder(program, looked);
+  }
+}
+
+void FindPlayerFolder() {
+  char folder[4096];
+  const char* problem = nullptr;
+  if (!posixhost::FindPlayerFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), folder,
+                                   sizeof folder, problem)) {
+    posixhost::SetPlayerFolder(nullptr, problem);
+  } else if (!posixhost::MakeFolders(folder)) {
+    static char said[4400];
+    std::snprintf(said, sizeof said, "cannot keep the player's files in %s: %s", folder,
+                  std::strerror(errno));
+    posixhost::SetPlayerFolder(nullptr, said);
+    problem = said;
+  } else {
+    posixhost::SetPlayerFolder(folder);
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && !posixhost::UsableHome(home)) {
+    ::unsetenv("HOME");
+  }
+  // Said once at start: the game plays on, and its best score is not kept.
+  if (problem != nullptr) {
+    char line[4500];
+    std::snprintf(line, sizeof line, "snake: %s", problem);
+    platform::ReportProblem(line);
+  }
+}
+
+}  // namespace
+
+void FindFolders() {
+  FindGameFolder();
+  FindPlayerFolder();
+  posixhost::ReportMissingGameFiles(true);
+}
+
+}  // namespace gtkhost

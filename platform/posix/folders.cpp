@@ -1,0 +1,157 @@
+#include "platform/posix/folders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace posixhost {
+
+namespace {
+
+char gameFolder[1024];
+char lookedIn[2048];
+char playerFolder[1024];
+bool playerUsable = true;
+char playerProblem[512];
+
+bool Join(const char* folder, const char* name, char* path, std::size_t size) {
+  const std::size_t length = std::strlen(folder);
+  if (length == 0) return GamePath(name, path, size);
+  if (length + 1 >= size) return false;
+  std::memcpy(path, folder, length);
+  path[length] = '/';
+  return GamePath(name, path + length + 1, size - length - 1);
+}
+
+void Keep(char* into, std::size_t size, const char* folder) {
+  std::snprintf(into, size, "%s", folder != nullptr ? folder : "");
+}
+
+// An absolute path whose top-level folder exists: a folder may be made below it, never at the
+// root itself (a HOME of "/" would give "/.local").
+bool BelowTheRoot(const char* path) {
+  if (path == nullptr || path[0] != '/') return false;
+  const char* top = path + 1;
+  const std::size_t length = std::strcspn(top, "/");
+  if (length == 0) return false;
+  char folder[1024];
+  if (length + 2 > sizeof folder) return false;
+  folder[0] = '/';
+  std::memcpy(folder + 1, top, length);
+  folder[length + 1] = '\0';
+  struct stat info {};
+  return ::stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFolder(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool GamePath(const char* gameName, char* path, std::size_t size) {
+  std::size_t i = 0;
+  for (; gameName[i] != '\0'; ++i) {
+    if (i + 1 >= size) return false;
+    path[i] = gameName[i] == '\\' ? '/' : gameName[i];
+  }
+  if (size == 0) return false;
+  path[i] = '\0';
+  return true;
+}
+
+bool PathFor(platform::FilePlace place, const char* name, char* path, std::size_t size) {
+  switch (place) {
+    case platform::FilePlace::Game:
+      return Join(gameFolder, name, path, size);
+    case platform::FilePlace::Player:
+      return Join(playerFolder, name, path, size);
+    case platform::FilePlace::Named:
+      break;
+  }
+  const std::size_t length = std::strlen(name);
+  if (length >= size) return false;
+  std::memcpy(path, name, length + 1);
+  return true;
+}
+
+void SetGameFolder(const char* folder, const char* looked) {
+  Keep(gameFolder, sizeof gameFolder, folder);
+  Keep(lookedIn, sizeof lookedIn, looked != nullptr ? looked : folder);
+}
+
+const char* GameFolderLookedIn() {
+  return lookedIn[0] != '\0' ? lookedIn : "the working directory";
+}
+
+void SetPlayerFolder(const char* folder, const char* problem) {
+  Keep(playerFolder, sizeof playerFolder, folder);
+  playerUsable = folder != nullptr;
+  Keep(playerProblem, sizeof playerProblem, problem);
+}
+
+bool PlayerFolderSet() { return playerFolder[0] != '\0'; }
+
+bool PlayerFolderUsable(const char*& problem) {
+  problem = playerProblem;
+  return playerUsable;
+}
+
+bool UsableHome(const char* home) { return BelowTheRoot(home) && IsFolder(home); }
+
+bool FindPlayerFolder(const char* xdgDataHome, const char* home, char* folder, std::size_t size,
+                      const char*& problem) {
+  static char said[1024];
+  constexpr const char* What =
+      "set HOME, or XDG_DATA_HOME, to a folder where the game may keep "
+      "the player's files";
+  int written = 0;
+  if (xdgDataHome != nullptr && xdgDataHome[0] != '\0' && BelowTheRoot(xdgDataHome)) {
+    written = std::snprintf(folder, size, "%s/snake", xdgDataHome);
+  } else if (home == nullptr || home[0] == '\0') {
+    std::snprintf(said, sizeof said, "HOME is not set: %s", What);
+    problem = said;
+    return false;
+  } else if (!UsableHome(home)) {
+    std::snprintf(said, sizeof said, "HOME (%s) is not a folder of the player's own: %s", home,
+                  What);
+    problem = said;
+    return false;
+  } else {
+    written = std::snprintf(folder, size, "%s/.local/share/snake", home);
+  }
+  if (written < 0 || static_cast<std::size_t>(written) >= size) {
+    problem = "the player's folder has too long a name";
+    return false;
+  }
+  problem = nullptr;
+  return true;
+}
+
+bool MakeFolders(const char* folder) {
+  char path[1024];
+  const std::size_t length = std::strlen(folder);
+  if (length == 0 || length >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(path, folder, length + 1);
+  for (char* at = path + 1;; ++at) {
+    const bool end = *at == '\0';
+    if (*at == '/' || end) {
+      *at = '\0';
+      if (::mkdir(path, 0755) != 0 && errno != EEXIST) return false;
+      if (!IsFolder(path)) {
+        errno = ENOTDIR;
+        return false;
+      }
+      if (end) return true;
+      *at = '/';
+    }
+  }
+}
+
+}  // namespace posixhost

@@ -1,0 +1,120 @@
+// Every file the game opens in the page. The page holds their bytes: the game's own pictures and
+// sounds, packed with the page and read-only; the player's best score, kept in the browser's
+// storage and written through at each change; and the files the player names (a session
+// recorded, to save, or one to replay).
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/web/host.h"
+#include "platform/web/js.h"
+
+namespace {
+
+char lastError[128] = "no error";
+
+void NoteError(const char* text) {
+  std::strncpy(lastError, text, sizeof lastError - 1);
+  lastError[sizeof lastError - 1] = '\0';
+}
+
+static_assert(FileGame == static_cast<int>(platform::FilePlace::Game) &&
+              FilePlayer == static_cast<int>(platform::FilePlace::Player) &&
+              FileNamed == static_cast<int>(platform::FilePlace::Named));
+char pathText[300];
+
+struct OpenRecord {
+  int file;  // the page's handle, 0 for a free record
+  std::uint32_t position;
+};
+constexpr std::size_t MaxOpen = 8;
+OpenRecord opened[MaxOpen] = {};
+
+OpenRecord* Record(platform::Handle handle) {
+  if (handle == 0 || handle > MaxOpen || opened[handle - 1].file == 0) return nullptr;
+  return &opened[handle - 1];
+}
+
+}  // namespace
+
+namespace webhost {
+
+std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
+  std::vector<std::uint8_t> bytes;
+  const platform::Handle file =
+      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
+  if (file == 0) return bytes;
+  bytes.resize(web_file_size(Record(file)->file));
+  bytes.resize(platform::ReadFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  platform::CloseFile(file);
+  return bytes;
+}
+
+}  // namespace webhost
+
+namespace platform {
+
+// The page's own words for where a file is: the player's is in the browser's storage.
+const char* FilePath(FilePlace place, const char* name) {
+  std::snprintf(pathText, sizeof pathText, "%s%s",
+                place == FilePlace::Player ? "the browser's storage, " : "", name);
+  for (char* at = pathText; *at != '\0'; ++at) {
+    if (*at == '\\' && place != FilePlace::Named) *at = '/';
+  }
+  return pathText;
+}
+
+Handle OpenFile(FilePlace place, const char* gameName, FileAccess access) {
+  std::size_t slot = 0;
+  while (slot < MaxOpen && opened[slot].file != 0) ++slot;
+  if (slot == MaxOpen) {
+    NoteError("too many open files");
+    return 0;
+  }
+  const int file = web_file_open(gameName, static_cast<int>(place), static_cast<int>(access));
+  if (file == 0) {
+    web_file_error(lastError, sizeof lastError);
+    return 0;
+  }
+  opened[slot] = OpenRecord{file, 0};
+  return slot + 1;
+}
+
+void SeekFile(Handle file, std::uint32_t offset) {
+  if (OpenRecord* record = Record(file)) record->position = offset;
+}
+
+std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size) {
+  OpenRecord* record = Record(file);
+  if (record == nullptr) return 0;
+  const int got = web_file_read(record->file, record->position, buffer, size);
+  if (got < 0) {
+    web_file_error(lastError, sizeof lastError);
+    return 0;
+  }
+  record->position += static_cast<std::uint32_t>(got);
+  return static_cast<std::uint32_t>(got);
+}
+
+std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
+  OpenRecord* record = Record(file);
+  if (record == nullptr) return 0;
+  const int put = web_file_write(record->file, record->position, buffer, size);
+  if (put < 0) {
+    web_file_error(lastError, sizeof lastError);
+    return 0;
+  }
+  record->position += static_cast<std::uint32_t>(put);
+  return static_cast<std::uint32_t>(put);
+}
+
+void CloseFile(Handle file) {
+  OpenRecord* record = Record(file);
+  if (record == nullptr) return;
+  web_file_close(record->file);
+  *record = OpenRecord{};
+}
+
+const char* LastFileError() { return lastError; }
+
+}  // namespace platform

@@ -1,0 +1,503 @@
+// The game in a web page: time, the message loop and the game timer, the main window and its
+// canvas, the menu bar, the start-up dialog and the message box. The page's side of each is in
+// library.js; this side keeps the classic desktop's order of things. The core's blocking calls
+// stay blocking: every wait here gives the page the thread (the build rewrites the calls that
+// can wait so that they resume where they left off), and so does a long run of clock reads,
+// the core's busy holds, so that what it showed before a hold reaches the screen.
+#include "platform/web/host.h"
+
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "platform/classic/picture.h"
+#include "platform/classic/rules.h"
+#include "platform/platform.h"
+#include "platform/web/js.h"
+
+namespace webhost {
+
+namespace {
+
+// ---- time ---------------------------------------------------------------------------------
+
+double lastYield = 0;  // when the page last had the thread, in its milliseconds
+
+void Wait(int mode, double milliseconds) {
+  web_wait(mode, milliseconds);
+  lastYield = emscripten_get_now();
+}
+
+// A clock read that finds the page held for longer than a frame (a busy wait) lets it run: its
+// input waits in the page's queue, the game's timers do not fire, the screen shows what was drawn.
+double ReadClock() {
+  const double now = emscripten_get_now();
+  if (now - lastYield < 16) return now;
+  Wait(WaitSleep, 0);
+  return emscripten_get_now();
+}
+
+std::int64_t NowMicroseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1000); }
+
+// ---- the window, the timer and the queue --------------------------------------------------
+
+constexpr platform::Handle MainWindow = 0x10001;
+constexpr platform::Handle MainMenu = 0x10002;
+constexpr platform::Handle Dialog = 0x10003;
+
+platform::WindowClass windowClass{};
+platform::WindowProc windowProc = nullptr;
+bool windowMade = false;
+bool quitPosted = false;
+std::uint32_t quitCode = 0;
+bool paintPending = false;
+int modalDepth = 0;  // message boxes open
+
+struct Timer {
+  bool armed;
+  platform::Handle window;
+  std::uintptr_t id;
+  std::int64_t period;  // microseconds
+  std::int64_t due;
+  platform::TimerProc callback;
+};
+Timer timers[4] = {};
+
+std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam) {
+  if (windowProc == nullptr) return 0;
+  return windowProc(MainWindow, message, wParam, 0);
+}
+
+Timer* DueTimer(std::int64_t now) {
+  Timer* due = nullptr;
+  for (Timer& timer : timers) {
+    if (timer.armed && timer.due <= now && (due == nullptr || timer.due < due->due)) due = &timer;
+  }
+  return due;
+}
+
+// Milliseconds until the next timer is due; negative when none is armed.
+double UntilNextTimer() {
+  const std::int64_t now = NowMicroseconds();
+  std::int64_t next = -1;
+  for (const Timer& timer : timers) {
+    if (timer.armed && (next < 0 || timer.due < next)) next = timer.due;
+  }
+  if (next < 0) return -1;
+  return next <= now ? 0 : static_cast<double>(next - now) / 1000.0;
+}
+
+void FireTimer(Timer& timer) {
+  // The next due time is set before the callback runs: a message box opened from the tick runs
+  // its own loop, in which this timer must keep firing.
+  timer.due = classic::NextTimerDue(timer.due, timer.period, NowMicroseconds());
+  timer.callback(timer.window, platform::message::Timer, timer.id, platform::TickCount());
+}
+
+void DispatchPaint() {
+  paintPending = false;
+  SendToWindow(platform::message::Paint, 0);
+}
+
+// Input held in the page while a modal loop or a hold had the thread; delivered in order.
+struct Input {
+  int kind;
+  std::uint32_t value;
+  bool fromMenu;
+};
+bool inputHeld = false;
+Input held{};
+
+bool PeekInput(Input& input) {
+  if (!inputHeld) {
+    int fromMenu = 0;
+    held.kind = web_take_input(&held.value, &fromMenu);
+    held.fromMenu = fromMenu != 0;
+    inputHeld = held.kind != InputNone;
+  }
+  input = held;
+  return inputHeld;
+}
+
+void DeliverInput(const Input& input) {
+  inputHeld = false;
+  // A menu's command comes once the menu is off the screen: a command that holds the thread
+  // (Music on, Exit) would otherwise hold it there.
+  if (input.fromMenu) Wait(WaitFrame, 0);
+  switch (input.kind) {
+    case InputKey:
+      SendToWindow(platform::message::KeyDown, input.value);
+      break;
+    case InputCommand:
+      SendToWindow(platform::message::Command, input.value);
+      break;
+    case InputClose:
+      SendToWindow(platform::message::Close, 0);
+      break;
+    default:
+      break;  // a dialog's command after the dialog has gone
+  }
+}
+
+// One message of the thread's own (a paint or a due timer), as a modal loop dispatches them;
+// false when none waits.
+bool DispatchThreadMessage() {
+  if (paintPending) {
+    DispatchPaint();
+    return true;
+  }
+  if (Timer* timer = DueTimer(NowMicroseconds())) {
+    FireTimer(*timer);
+    return true;
+  }
+  return false;
+}
+
+// Waits for input or the next timer, at most `limit` milliseconds (negative: no limit).
+void WaitForMessage(double limit) {
+  double wait = UntilNextTimer();
+  if (limit >= 0 && (wait < 0 || limit < wait)) wait = limit;
+  Wait(WaitInput, wait);
+}
+
+// ---- the picture ----------------------------------------------------------------------------
+
+constexpr std::int32_t MaxClient = 1024;
+std::int32_t clientWidth = 0, clientHeight = 0;
+std::vector<std::uint32_t> rgba;  // the client area as the canvas takes it, made with the window
+
+void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_t y,
+                   std::int32_t width, std::int32_t height) {
+  if (picture.pixels == nullptr) return;
+  // Clipped to the client area and the picture.
+  std::int32_t right = x + width, bottom = y + height;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (right > clientWidth) right = clientWidth;
+  if (bottom > clientHeight) bottom = clientHeight;
+  if (right > picture.width) right = picture.width;
+  if (bottom > picture.height) bottom = picture.height;
+  if (right <= x || bottom <= y) return;
+  for (std::int32_t row = y; row < bottom; ++row) {
+    const std::uint32_t* from = picture.pixels + static_cast<std::size_t>(row) * picture.width;
+    std::uint32_t* to = rgba.data() + static_cast<std::size_t>(row) * clientWidth;
+    for (std::int32_t column = x; column < right; ++column) {
+      // 0x00RRGGBB to the bytes R, G, B, A of a little-endian word.
+      const std::uint32_t p = from[column];
+      to[column] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+    }
+  }
+  web_paint(reinterpret_cast<const std::uint8_t*>(rgba.data()), clientWidth, x, y, right - x,
+            bottom - y);
+}
+
+// ---- the start-up dialog --------------------------------------------------------------------
+
+bool dialogEnded = false;
+constexpr std::size_t MaxImages = 8;
+int imageCount = 0;
+
+}  // namespace
+
+}  // namespace webhost
+
+namespace platform {
+
+using namespace webhost;
+
+// ---- time -------------------------------------------------------------------------------------
+
+std::uint32_t TickCount() {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ReadClock()));
+}
+
+bool ReadPerformanceCounter(std::uint64_t& count) {
+  count = static_cast<std::uint64_t>(ReadClock() * 1000.0);
+  return true;
+}
+
+bool ReadSeedCounter(std::uint64_t& count) { return ReadPerformanceCounter(count); }
+
+std::uint64_t PerformanceFrequency() { return 1'000'000; }  // microseconds
+
+void SleepMilliseconds(std::uint32_t milliseconds) { Wait(WaitSleep, milliseconds); }
+
+// The page's clock has no resolution to raise.
+void BeginTimerResolution(std::uint32_t) {}
+void EndTimerResolution(std::uint32_t) {}
+
+// ---- start-up and the message loop ------------------------------------------------------------
+
+Handle ModuleHandle() { return 0x400000; }
+Handle LoadArrowCursor() { return 1; }  // the page keeps its own arrow
+
+void RegisterWindowClass(const WindowClass& registered) { windowClass = registered; }
+
+void ScreenSize(std::uint32_t& width, std::uint32_t& height) { web_screen_size(&width, &height); }
+
+void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
+  classic::AdjustWindowRect(rect, hasMenu);
+}
+
+Handle CreateMainWindow(std::uint32_t, const char* className, const char* caption,
+                        std::uint32_t style, std::int32_t, std::int32_t, std::int32_t width,
+                        std::int32_t height, Handle menu, Handle) {
+  if (windowClass.className == nullptr || className == nullptr ||
+      std::strcmp(windowClass.className, className) != 0) {
+    return 0;  // no such class
+  }
+  // The page places the window itself; the client area is what the classic metrics leave.
+  clientWidth = classic::ClientWidth(width);
+  clientHeight = classic::ClientHeight(height, menu != 0);
+  if (clientWidth < 1) clientWidth = 1;
+  if (clientHeight < 1) clientHeight = 1;
+  if (clientWidth > MaxClient) clientWidth = MaxClient;
+  if (clientHeight > MaxClient) clientHeight = MaxClient;
+  rgba.assign(static_cast<std::size_t>(clientWidth) * clientHeight, 0);
+  web_window_create(caption != nullptr ? caption : "", static_cast<int>(windowClass.icon),
+                    clientWidth, clientHeight, classic::HasCloseBox(style) ? 1 : 0);
+  windowProc = windowClass.windowProc;
+  windowMade = true;
+  windowProc(MainWindow, message::Create, 0, 0);
+  return MainWindow;
+}
+
+void ShowMainWindow(Handle) { web_window_show(); }
+
+void UpdateMainWindow(Handle) { DispatchPaint(); }
+
+bool MessageWaiting() {
+  Input input{};
+  return quitPosted || PeekInput(input) || paintPending || DueTimer(NowMicroseconds()) != nullptr;
+}
+
+bool TakeAndDispatchMessage(std::uint32_t& code) {
+  for (;;) {
+    if (quitPosted) {
+      code = quitCode;
+      return false;
+    }
+    Input input{};
+    if (PeekInput(input)) {
+      DeliverInput(input);
+      break;
+    }
+    if (DispatchThreadMessage()) break;
+    WaitForMessage(-1);
+  }
+  // An open menu holds the thread in a loop of its own, as a desktop menu does: the game timer
+  // and the paints go on, the main loop's idle pass waits until the menu has closed.
+  while (web_menu_open() != 0 && !quitPosted) {
+    if (!DispatchThreadMessage()) WaitForMessage(-1);
+  }
+  return true;
+}
+
+void PostQuit(std::uint32_t code) {
+  quitPosted = true;
+  quitCode = code;
+}
+
+void EndProcess(std::uint32_t code) {
+  web_end(static_cast<int>(code));
+  // The page has the game's end; this run of the program waits for nothing more.
+  for (;;) Wait(WaitInput, -1);
+}
+
+std::intptr_t DefaultWindowProc(Handle, std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+
+void SendInputMessage(Handle, std::uint32_t message, std::uintptr_t wParam) {
+  SendToWindow(message, wParam);
+}
+
+// ---- the window picture -----------------------------------------------------------------------
+
+void InvalidateWindow(Handle) { paintPending = true; }
+
+void PaintWindowPicture(Handle, const Picture& picture) {
+  ShowRectangle(picture, 0, 0, picture.width, picture.height);
+}
+
+void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height) {
+  if (!windowMade) return;
+  ShowRectangle(picture, x, y, width, height);
+  // On the screen before the game goes on, perhaps into a hold.
+  Wait(WaitFrame, 0);
+}
+
+void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t x, std::int32_t y,
+                    std::int32_t width, std::int32_t height) {
+  PresentWindowPicture(window, picture, x, y, width, height);
+}
+
+// ---- the game timer ---------------------------------------------------------------------------
+
+void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
+  Timer* slot = nullptr;
+  for (Timer& timer : timers) {
+    if (timer.armed && timer.window == window && timer.id == id) slot = &timer;
+  }
+  for (Timer& timer : timers) {
+    if (slot == nullptr && !timer.armed) slot = &timer;
+  }
+  if (slot == nullptr) return;  // more timers than the game ever uses
+  const std::int64_t micro = std::int64_t{classic::EffectiveTimerPeriod(period)} * 1000;
+  *slot = Timer{true, window, id, micro, NowMicroseconds() + micro, callback};
+}
+
+void KillTimer(Handle window, std::uintptr_t id) {
+  for (Timer& timer : timers) {
+    if (timer.armed && timer.window == window && timer.id == id) timer.armed = false;
+  }
+}
+
+// ---- the menu ---------------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t MaxMenuItems = 64;
+std::uint16_t menuIds[MaxMenuItems];
+bool menuCheckable[MaxMenuItems];
+std::size_t menuCount = 0;
+}  // namespace
+
+Handle LoadMenu(Handle, std::uint16_t, const MenuItem* items, std::size_t count) {
+  if (count > MaxMenuItems) count = MaxMenuItems;
+  classic::MenuSlot slots[MaxMenuItems];
+  count = classic::LayOutMenu(items, count, slots);
+  for (std::size_t i = 0; i < count; ++i) {
+    const classic::MenuSlot& slot = slots[i];
+    // The label keeps the template's "&" mnemonic marks; the page underlines the letter.
+    int kind = ItemCommand;
+    if (slot.popup) {
+      kind = ItemPopup;
+    } else if (slot.separator) {
+      kind = ItemSeparator;
+    } else if (items[i].id == 0 || slot.parent < 0) {
+      kind = ItemInert;
+    }
+    menuIds[i] = items[i].id;
+    menuCheckable[i] = kind == ItemCommand;
+    web_menu_item(static_cast<int>(i), slot.parent, slot.column, slot.row, kind, items[i].id,
+                  items[i].text != nullptr ? items[i].text : "");
+  }
+  menuCount = count;
+  web_menu_built();
+  return MainMenu;
+}
+
+void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
+  for (std::size_t i = 0; i < menuCount; ++i) {
+    if (menuIds[i] == id && menuCheckable[i]) web_menu_check(static_cast<int>(i), checked ? 1 : 0);
+  }
+}
+
+// ---- dialogs ----------------------------------------------------------------------------------
+
+void RunDialog(Handle, const DialogTemplate& dialog, DialogProc proc) {
+  dialogEnded = false;
+  web_dialog_open(dialog.caption != nullptr ? dialog.caption : "",
+                  classic::DialogUnitsToPixelsX(dialog.width),
+                  classic::DialogUnitsToPixelsY(dialog.height));
+  int focus = 0;
+  // The first control in the template lies on top: they are added from last to first.
+  for (std::size_t i = dialog.controlCount; i-- > 0;) {
+    const DialogControl& control = dialog.controls[i];
+    const classic::ControlKind kind = classic::KindOfControl(control.className, control.style);
+    const int made = web_dialog_control(
+        static_cast<int>(kind), classic::DialogUnitsToPixelsX(control.x),
+        classic::DialogUnitsToPixelsY(control.y), classic::DialogUnitsToPixelsX(control.width),
+        classic::DialogUnitsToPixelsY(control.height), control.id,
+        control.text != nullptr ? control.text : "", 0);
+    if (kind == classic::ControlKind::PushButton) focus = made;
+  }
+  proc(Dialog, message::InitDialog, 0, 0);
+  if (!dialogEnded) web_dialog_show(focus);
+  while (!dialogEnded) {
+    Input input{};
+    if (!PeekInput(input)) {
+      WaitForMessage(-1);
+      continue;
+    }
+    inputHeld = false;
+    if (input.kind == InputDialog) proc(Dialog, message::Command, input.value, 0);
+    if (input.kind == InputDialogKey) {
+      proc(Dialog, message::Command, input.value == 0 ? classic::OkCommand : classic::CancelCommand,
+           0);
+    }
+  }
+  // Taken off the page at once: the window that comes next is drawn in the same frame.
+  web_dialog_close();
+}
+
+void EndDialog(Handle, std::intptr_t) { dialogEnded = true; }
+
+Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
+                     std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height, Handle) {
+  if (parent != Dialog) return 0;
+  const classic::ControlKind kind = classic::KindOfControl(className, style);
+  const int made =
+      web_dialog_control(static_cast<int>(kind), x, y, width, height, 0xFFFF,
+                         text != nullptr ? text : "", classic::HasSunkenEdge(exStyle) ? 1 : 0);
+  return made > 0 ? static_cast<Handle>(made) : 0;
+}
+
+// Every picture through the game's checked decoder, as on the desktop; an icon's PNG image is
+// decoded by the page once its header is within the same limit.
+Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
+  if (imageCount == static_cast<int>(MaxImages)) return 0;
+  const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
+  int image = 0;
+  if (type == ImageType::Bitmap) {
+    if (!classic::DecodeBmp(bytes.data(), bytes.size(), pixels, width, height)) return 0;
+    for (std::uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // opaque
+  } else {
+    classic::IconEntry entry{};
+    if (!classic::ChooseIconEntry(bytes.data(), bytes.size(), entry)) return 0;
+    const std::uint8_t* data = bytes.data() + entry.offset;
+    if (entry.png) {
+      if (!classic::PngFits(data, entry.size)) return 0;
+      image = web_image_png(data, static_cast<int>(entry.size));
+    } else if (!classic::DecodeIconImage(data, entry.size, pixels, width, height)) {
+      return 0;
+    }
+  }
+  if (!pixels.empty()) image = web_image_pixels(pixels.data(), width, height);
+  if (image <= 0) return 0;
+  imageCount += 1;
+  return static_cast<Handle>(image);
+}
+
+void SetControlImage(Handle control, ImageType, Handle image) {
+  if (control == 0 || image == 0) return;
+  web_dialog_image(static_cast<int>(control), static_cast<int>(image));
+}
+
+// The game's one message box, its report, is an information box with an OK button: the type
+// says no other.
+std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t,
+                             std::uint32_t closeAfter) {
+  web_box_open(text != nullptr ? text : "", title != nullptr ? title : "");
+  modalDepth += 1;
+  const double opened = emscripten_get_now();
+  // Its own loop: paints and the game timer go on; the owner's input waits in the page.
+  bool closedItself = false;
+  for (;;) {
+    if (DispatchThreadMessage()) continue;
+    const double open = emscripten_get_now() - opened;
+    if (web_box_closed() != 0) break;
+    closedItself = closeAfter != 0 && open >= closeAfter;
+    if (closedItself) break;
+    WaitForMessage(closeAfter != 0 ? closeAfter - open : -1);
+  }
+  web_box_close();
+  modalDepth -= 1;
+  // Closed by its own time, it was open just that long: the game tells that from the player
+  // closing it first.
+  return closedItself ? closeAfter : static_cast<std::uint32_t>(emscripten_get_now() - opened);
+}
+
+}  // namespace platform

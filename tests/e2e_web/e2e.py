@@ -1,0 +1,876 @@
+"""End-to-end tests of the game in a web page: the built page served from 127.0.0.1 and played
+in headless Chromium as a player meets it, its board read off the canvas cell by cell.
+
+    python3 e2e.py cases
+    python3 e2e.py run CASE --site build/web/site --source TREE --headless SNAKE-HEADLESS
+
+Exit code 77 when the machine cannot run a browser at all. A failed run is retried once in a
+fresh browser before the case counts as failed.
+"""
+import argparse
+import base64
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
+import harness  # noqa: E402
+from desktop import sessions  # noqa: E402
+from desktop.screen import Failure, read_picture, wait_until  # noqa: E402
+from desktop.sheets import (  # noqa: E402
+    CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
+    HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
+    copy_game_files, heads)
+
+REPORT_TITLE = " Wemblor Snake"
+OUTSIDE = re.compile(r"^< Snake outside >  Score:(\d+) +Time: +(\d+) ?mn +(\d+) ?s $")
+CLOCK = (MINUTES_FIELD[0], 0, SECONDS_FIELD[0] + SECONDS_FIELD[2] - MINUTES_FIELD[0], STRIP_HEIGHT)
+CHANGING = [RATE_FIELD, CLOCK]
+SCORE_KEY = "snake:res/snake.sna"  # where the page keeps the best score in the browser
+
+
+class Page(BoardView):
+    """The page in a browser of its own, from a server of its own, with ?test."""
+
+    def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
+                 before_load=None, expected_errors=()):
+        self.args, self.expected_errors = args, expected_errors
+        self.sheets = Sheets(os.path.join(args.source, "res"))
+        self.server = harness.Server(args.site, missing, extra)
+        try:
+            self.browser = harness.Browser(scale, *size)
+        except BaseException:
+            self.server.close()
+            raise
+        if before_load:
+            self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                                {"source": before_load})
+        self.browser.open(self.server.url(query=query))
+
+    def close(self):
+        try:
+            self.check_console()
+        finally:
+            self.browser.close()
+            self.server.close()
+
+    def check_console(self):
+        """No error in the console but those the case expects, no fault the page caught."""
+        self.browser.read_console()
+        errors = [e["message"] for e in self.browser.console if e["level"] == "SEVERE" and
+                  not any(re.search(x, e["message"]) for x in self.expected_errors)]
+        faults = [n for n in self.browser.notes() if "fault" in n]
+        if errors or faults:
+            raise Failure("the page's console has errors: %r %r" % (errors, faults))
+
+    # ---- the game -------------------------------------------------------------------------------
+    def grab_client(self):
+        return self.browser.canvas()
+
+    def log(self, since=0):
+        return self.browser.log(since)
+
+    def wait_log(self, description, timeout=20, since=0, **fields):
+        return self.browser.wait_log(lambda e: all(e.get(k) == v for k, v in fields.items()),
+                                     description, timeout, since)
+
+    def start(self):
+        """Through the start-up dialog to the board on the canvas."""
+        wait_until(lambda: self.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        self.browser.click(".snake-dialog .snake-button")
+        wait_until(lambda: self.browser.shown(".snake-canvas") and self.grab_client(), 20,
+                   "the main window")
+        self.wait_start_head("the board's first head", 20)
+
+    def menu(self, top, item):
+        """A menu command through the mnemonics: Alt and the menu's letter, then the item's."""
+        self.browser.alt(top)
+        self.browser.keys(item)
+
+    def new_game(self):
+        """New Game through the menu, done once the game has taken Pause's mark off (the
+        board's first head may have moved on before the canvas is read)."""
+        mark = len(self.log())
+        self.menu("g", "n")
+        self.wait_log("New Game chosen", since=mark, what="menu", id=101)
+        self.wait_log("New Game's Pause mark taken off", since=mark, what="check", id=102,
+                      checked=False)
+        return mark
+
+    def checked(self, command):
+        return self.browser.run(
+            "return document.querySelector('[data-command=\"' + arguments[0] + '\"]')"
+            ".classList.contains('snake-checked');", command)
+
+    def wait_checked(self, command, state, what):
+        wait_until(lambda: self.checked(command) == state, 10, what)
+
+    def ended(self, timeout=20):
+        """The game's exit code once the page says it has ended."""
+        wait_until(lambda: self.browser.shown("#ended"), timeout, "the page to say the game ended")
+        return self.browser.exit_code()
+
+    def stored(self, key=SCORE_KEY):
+        text = self.browser.run("return localStorage.getItem(arguments[0]);", key)
+        return None if text is None else base64.b64decode(text)
+
+    def screen(self):
+        """The page as the screen shows it, in the screen's pixels."""
+        path = tempfile.mktemp(suffix=".png", prefix="snake-web-")
+        try:
+            self.browser.screenshot(path)
+            return read_picture(path)
+        finally:
+            if os.path.exists(path):
+                os.remove(path)
+
+    def rect(self, css, scale=1):
+        """(x, y, width, height) of an element in the screen's pixels at that device scale."""
+        r = self.browser.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                             "return [r.left, r.top, r.width, r.height];", css)
+        return tuple(round(v * scale) for v in r)
+
+
+def check_dialog_picture(page, scale=1):
+    """The dialog's picture on the screen, pixel for pixel (square blocks at a whole scale)."""
+    x, y, w, h = page.rect(".snake-picture img")
+    dial = page.sheets.dial
+    if (w, h) != (dial.width, dial.height):
+        raise Failure("the dialog's picture is %dx%d, res/dial.bmp %dx%d" % (w, h, dial.width,
+                                                                              dial.height))
+    shot = page.screen()
+    for row in range(dial.height):
+        for column in range(0, dial.width, 7):
+            got = shot.pixel(scale * (x + column), scale * (y + row))
+            if got != dial.pixel(column, row):
+                raise Failure("the dialog's picture differs at %d,%d: %r on the screen, %r in "
+                              "res/dial.bmp" % (column, row, got, dial.pixel(column, row)))
+
+
+# ---- the cases ------------------------------------------------------------------------------------
+
+def case_dialog(args):
+    """The start-up dialog: its picture pixel for pixel and its icon where the template puts
+    them; Escape and Enter send the cancel and OK commands, which the game ignores; the button
+    ends it (Space on the focused button)."""
+    page = Page(args)
+    try:
+        browser = page.browser
+        wait_until(lambda: browser.shown(".snake-picture img") and browser.shown(".snake-icon img"),
+                   20, "the dialog's picture and icon")
+        check_dialog_picture(page)
+        client = page.rect(".snake-dialog-client")
+        for css, at, inset in ((".snake-picture", DIALOG_PICTURE_AT, 1), (".snake-icon", DIALOG_ICON_AT, 0)):
+            x, y, _, _ = page.rect(css)
+            if (x - client[0], y - client[1]) != at:
+                raise Failure("%s at %r in the dialog, not %r" % (css, (x - client[0], y - client[1]), at))
+            ix, iy, _, _ = page.rect(css + " img")
+            if (ix - x, iy - y) != (inset, inset):
+                raise Failure("%s's image is not at its corner (+%d)" % (css, inset))
+        if page.rect(".snake-icon img")[2:] != (32, 32):
+            raise Failure("the icon is not its 32 x 32 image: %r" % (page.rect(".snake-icon img"),))
+        mark = len(page.log())
+        browser.keys("ESCAPE")
+        browser.keys("ENTER")
+        page.wait_log("Escape", since=mark, what="dialog-key", key="Escape")
+        page.wait_log("Enter", since=mark, what="dialog-key", key="Enter")
+        if not browser.shown(".snake-dialog") or browser.shown(".snake-window"):
+            raise Failure("Escape or Enter ended the dialog")
+        if browser.run("return document.activeElement.textContent") != "OK, Ready":
+            raise Failure("the dialog's button does not have the focus")
+        browser.keys(" ")
+        wait_until(lambda: browser.shown(".snake-canvas"), 20, "the main window after Space")
+        if browser.shown(".snake-dialog"):
+            raise Failure("the dialog stays once the window is there")
+    finally:
+        page.close()
+
+
+def case_play(args):
+    """New Game through the mnemonics; the arrow keys steer the snake, read off the canvas cell
+    by cell, and never scroll the page."""
+    page = Page(args, size=(700, 480))  # smaller than the page: it could scroll
+    try:
+        page.start()
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the head moving right along the top row")
+        where = "return [window.scrollX, window.scrollY];"
+        before = page.browser.run(where)
+        page.browser.keys("ARROW_DOWN")
+        cells = page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
+                                              for (x, y), code in heads(c)), "the head turned down")
+        (column, row), _ = heads(cells)[0]
+        page.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in heads(c),
+                        "the head two cells further down column %d" % column)
+        page.browser.keys("ARROW_LEFT")
+        page.wait_board(lambda c: any(code == HEAD_LEFT and x < column for (x, y), code in heads(c)),
+                        "the head turned left")
+        if page.browser.run("return document.documentElement.scrollHeight <= innerHeight;"):
+            raise Failure("the page is not taller than the browser's window: it cannot scroll")
+        if page.browser.run(where) != before:
+            raise Failure("the arrows scrolled the page from %r to %r" % (before, page.browser.run(where)))
+    finally:
+        page.close()
+
+
+def case_pause(args):
+    """Pause checks its item and shows its overlay; the snake stands still; Pause again goes on."""
+    page = Page(args)
+    try:
+        page.start()
+        page.new_game()
+        page.browser.keys("ARROW_DOWN")
+        page.wait_board(lambda c: any(code == HEAD_DOWN for _, code in heads(c)), "the head down")
+        page.menu("g", "p")
+        page.wait_checked(102, True, "Pause checked")
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        before = heads(page.cells())
+        mark = len(page.log())
+        page.menu("o", "f")  # a speed change re-arms the timer; the game stays paused
+        page.wait_checked(204, True, "Speed Fast checked")
+        page.wait_log("the menu chosen", since=mark, what="menu", id=204)
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:  # a second of a fast game timer: 15 ticks
+            if heads(page.cells()) != before or not page.overlay_shown("PauseOverlay"):
+                raise Failure("the paused snake moved, or the overlay went")
+        page.menu("g", "p")
+        page.wait_checked(102, False, "Pause unchecked")
+        page.wait_board(lambda c: heads(c) != before, "the snake to go on")
+    finally:
+        page.close()
+
+
+def case_menu_checks(args):
+    """Each option's check mark follows the game: one speed at a time, Old apple and Maze on and
+    off, Music on and off; New Game never gets one."""
+    page = Page(args)
+    try:
+        page.start()
+        speeds = {202: ("o", "s"), 203: ("o", "d"), 204: ("o", "f")}
+        if [page.checked(c) for c in (202, 203, 204)] != [True, False, False]:
+            raise Failure("the game does not start at Speed Slow, alone checked")
+        for command in (203, 204, 202):
+            page.menu(*speeds[command])
+            wait_until(lambda: [page.checked(c) for c in (202, 203, 204)] ==
+                       [c == command for c in (202, 203, 204)], 10, "only %d checked" % command)
+        for command, keys in ((205, ("o", "o")), (206, ("o", "z")), (201, ("o", "m"))):
+            for state in (True, False):
+                page.menu(*keys)
+                page.wait_checked(command, state, "%d %s" % (command, "checked" if state else "unchecked"))
+        page.new_game()
+        if page.checked(101):
+            raise Failure("New Game shows a check mark after it was chosen")
+    finally:
+        page.close()
+
+
+def case_menu_loop(args):
+    """An open menu holds the main loop: the game moves on under it, the clock in the strip stands."""
+    page = Page(args)
+    try:
+        page.start()
+        page.new_game()
+
+        def seconds_field():
+            return page.grab_client().crop(SECONDS_FIELD[0], DIGIT_ROW, SECONDS_FIELD[2],
+                                           DIGIT_HEIGHT).rgb
+
+        page.browser.keys("ARROW_DOWN")
+        page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 6 for (x, y), code in heads(c)),
+                        "the head going down")
+        page.browser.alt("g")
+        wait_until(lambda: page.browser.shown(".snake-popup"), 5, "the Game menu")
+        held, before = seconds_field(), heads(page.cells())
+        page.wait_board(lambda c: heads(c) and heads(c)[0][0][1] >= before[0][0][1] + 8,
+                        "the snake eight cells on with the menu open")
+        if seconds_field() != held:
+            raise Failure("the clock ran on while the menu was open")
+        page.browser.keys("ESCAPE")
+        page.browser.keys("ARROW_RIGHT")
+        wait_until(lambda: seconds_field() != held, 5, "the clock to go on after the menu")
+    finally:
+        page.close()
+
+
+def case_game_over(args):
+    """A game that runs off the board shows the message box with the report; its owner takes no
+    key while it is open; OK closes it."""
+    page = Page(args)
+    try:
+        page.start()
+        mark = page.new_game()
+        page.browser.keys("ARROW_UP")
+        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+        if box["title"] != REPORT_TITLE or not OUTSIDE.match(box["text"]):
+            raise Failure("the message box says %r, %r" % (box["title"], box["text"]))
+        shown = page.browser.run("return [document.querySelector('.snake-box .snake-title').textContent,"
+                                 " document.querySelector('.snake-box-text').textContent,"
+                                 " !!document.querySelector('.snake-box .snake-icon-information')];")
+        if shown != [REPORT_TITLE, box["text"], True]:
+            raise Failure("the box on the page shows %r" % shown)
+        page.browser.keys("ARROW_DOWN")  # the box's, not the game's
+        page.browser.keys("ENTER")
+        page.wait_log("the box closed", since=mark, what="box", op="close")
+        if page.browser.shown(".snake-box"):
+            raise Failure("the box stays on the page")
+        stored = page.stored()
+        score = int(OUTSIDE.match(box["text"]).group(1))
+        if stored is None or len(stored) < 12 or struct.unpack("<I", stored[8:12])[0] != score:
+            raise Failure("the stored score file %r after a game of score %d" % (stored, score))
+    finally:
+        page.close()
+
+
+def headless_session(args, script, folder):
+    """A scripted game recorded by snake-headless in a game folder of its own: the session file's
+    bytes and the score file it left (or None)."""
+    copy_game_files(args.source, folder)
+    path = os.path.join(folder, "scripted.session")
+    script_path = os.path.join(folder, "script.txt")
+    with open(script_path, "w") as f:
+        f.write(script)
+    run = subprocess.run([os.path.abspath(args.headless), "--record", path, script_path], cwd=folder,
+                         capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        raise Failure("snake-headless could not record the script (%d): %s" % (run.returncode,
+                                                                               run.stderr))
+    score = os.path.join(folder, "res", "snake.sna")
+    return open(path, "rb").read(), (open(score, "rb").read() if os.path.exists(score) else None)
+
+
+def play_to_the_box(page):
+    """New Game, then up and off the board: the game's score, its box closed with Enter."""
+    mark = page.new_game()
+    page.browser.keys("ARROW_UP")
+    box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+    page.browser.keys("ENTER")
+    page.wait_log("the box closed", since=mark, what="box", op="close")
+    return int(OUTSIDE.match(box["text"]).group(1))
+
+
+def case_best_after_reload(args):
+    """A game's new best is kept in the browser's storage as the game writes its score file, and
+    the strip shows it after a reload."""
+    page = Page(args)
+    try:
+        page.start()
+        best = play_to_the_box(page)
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("stored %r after a best of %d" % (page.stored(), best))
+        page.browser.open(page.server.url(query="test"))
+        page.start()
+        wrong = page.sheets.strip_differences(page.grab_client(), (0, 0) + CLIENT_SIZE, 0, best,
+                                              CHANGING)
+        if wrong:
+            raise Failure("after the reload the strip does not show the best score %d: %d pixels "
+                          "differ, the first at %r" % (best, len(wrong), wrong[0]))
+    finally:
+        page.close()
+
+
+def case_storage_refused(args):
+    """A browser that refuses storage: the game plays on to its end and says so once in the
+    console."""
+    refuse = ("Storage.prototype.setItem = function() {"
+              " throw new DOMException('refused', 'QuotaExceededError'); };")
+    page = Page(args, before_load=refuse)
+    try:
+        page.start()
+        play_to_the_box(page)
+        play_to_the_box(page)
+        page.browser.read_console()
+        said = [e for e in page.browser.console if "refuses to keep the best score" in e["message"]]
+        if len(said) != 1:
+            raise Failure("the refusal was said %d times: %r" % (len(said), page.browser.console))
+    finally:
+        page.close()
+
+
+def case_close(args, how):
+    """Escape, Game > Exit with the mouse, and the close box end the game with the thank-you; the
+    page says so and starts again on request."""
+    page = Page(args)
+    try:
+        page.start()
+        page.new_game()
+        mark = len(page.log())
+        if how == "escape":
+            page.browser.keys("ESCAPE")
+        elif how == "exit":
+            page.browser.click(".snake-menu-title:nth-child(1)")
+            wait_until(lambda: page.browser.shown("[data-command='103']"), 5, "the Game menu")
+            page.browser.click("[data-command='103']")
+        else:
+            page.browser.click(".snake-close")
+        if page.ended() != 0:
+            raise Failure("the game ended with exit code %r" % page.browser.exit_code())
+        page.wait_log("the thank-you", since=mark, what="sound", op="play", file="sound/tankyou.wav")
+        page.browser.click("#again")
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20,
+                   "the dialog again after Play again")
+    finally:
+        page.close()
+
+
+def case_sounds(args):
+    """The sounds start once the dialog's button was pressed: the page's audio graph runs and
+    plays the end sound, the music (its overlay shown during its second's hold) and the thank-you."""
+    page = Page(args)
+    try:
+        page.start()
+        wait_until(lambda: page.browser.run("return window.snakeTest.audioState()") == "running",
+                   10, "the audio running after the dialog's button")
+        wait_until(lambda: page.browser.run("return window.snakeTest.musicReady()"), 20,
+                   "the music decoded")
+        mark = page.new_game()
+        page.menu("o", "m")
+        music = page.wait_log("the music", since=mark, what="music", op="play")
+        # The overlay is on the canvas during the hold, before the music's check mark.
+        wait_until(lambda: page.overlay_shown("MusicOverlay") or page.checked(201), 5, "the overlay")
+        page.browser.keys("ARROW_UP")
+        end = page.wait_log("the end sound", since=mark, timeout=30, what="sound", op="play",
+                            file="sound/end.wav")
+        page.wait_log("the message box", since=mark, what="box", op="open")
+        page.browser.keys("ENTER")
+        page.browser.keys("ESCAPE")
+        thanks = page.wait_log("the thank-you", since=mark, what="sound", op="play",
+                               file="sound/tankyou.wav")
+        for sound in (music, end, thanks):
+            if not sound["heard"] or sound["state"] != "running":
+                raise Failure("a sound was not heard: %r" % sound)
+        page.ended()
+    finally:
+        page.close()
+
+
+def case_music_overlay(args):
+    """Music on shows its overlay on the canvas for the second the game holds still."""
+    page = Page(args)
+    try:
+        page.start()
+        page.menu("o", "m")
+        wait_until(lambda: page.overlay_shown("MusicOverlay"), 5, "the music overlay")
+        page.wait_checked(201, True, "Music checked")
+        wait_until(lambda: not page.overlay_shown("MusicOverlay"), 5, "the overlay gone after the hold")
+    finally:
+        page.close()
+
+
+def session_events(text):
+    """(kind, value, time) of a session's input and ticks, with the time of each tick on the
+    host's clock as the file's time changes add up (docs/SESSIONS.md)."""
+    events, last = [], 0
+    for line in text.splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "clock":
+            last = int(words[1])
+        elif words[0] == "idle":
+            last += int(words[1]) + int(words[2])
+        elif words[0] in ("start", "tick"):
+            last += int(words[1])
+            if words[0] == "tick":
+                events.append(("tick", None, last))
+        elif words[0] in ("key", "command"):
+            events.append((words[0], int(words[1]), last))
+    return events
+
+
+def case_hold(args):
+    """Music on holds the game for a second: no tick runs during it, the ones missed are not
+    made up and the timer keeps its grid; a key pressed during the hold comes after it."""
+    page = Page(args)
+    try:
+        page.start()
+        mark = page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 3 for (x, y), code in heads(c)),
+                        "the snake under way")
+        page.menu("o", "m")
+        page.wait_log("the music", since=mark, what="music", op="play")
+        page.browser.keys("ARROW_DOWN")  # during the hold
+        page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 4 for (x, y), code in heads(c)),
+                        "the head turned down after the hold, four cells on")
+        page.browser.keys("ESCAPE")
+        page.ended()
+        events = session_events(page.browser.run("return window.snakeTest.file('snake.session');"))
+        music = next(i for i, e in enumerate(events) if e[:2] == ("command", 201))
+        before = [e[2] for e in events[:music] if e[0] == "tick"]
+        after = [e[2] for e in events[music:] if e[0] == "tick"]
+        if events[music + 1][:2] != ("key", 40):
+            raise Failure("the key pressed during the hold came as %r" % (events[music + 1],))
+        if len(before) < 2 or len(after) < 3:
+            raise Failure("too few ticks around the hold: %r, %r" % (before, after))
+        if after[0] - before[-1] < 1000:
+            raise Failure("a tick ran %d ms after the last one, within the second's hold" % (
+                after[0] - before[-1]))
+        # A slow game: a tick every 200 ms. The first after the hold is the one that fell due
+        # during it, run at its end; the next ones are on the grid of the ticks before the hold
+        # (dispatched a little late at times: the main loop looks at the timer once a pass).
+        def phase(t, reference):
+            return (t - reference + 100) % 200 - 100
+
+        # A tick is never early: the grid lies at or before the least late of the ticks before.
+        grid = before[0] + min(phase(t, before[0]) for t in before)
+        if any(not -15 <= phase(t, grid) <= 60 for t in after[1:]):
+            raise Failure("the ticks after the hold are off the timer's grid: before %r, after %r"
+                          % (before, after))
+        if len([t for t in after if t < after[0] + 200]) > 2:
+            raise Failure("ticks made up after the hold: %r" % after)
+    finally:
+        page.close()
+
+
+def case_drives_alike(args):
+    """Played for a minute at random, with every command and New Game after each end, while the
+    page records: snake-headless replays the session to the same games, every report as the page
+    showed it, with the recorded best scores and no score file of its own; the browser keeps the
+    last game's best."""
+    page = Page(args)
+    try:
+        page.start()
+        shown, seen = [], 0
+
+        def close_report():
+            nonlocal seen
+            log = page.log(seen)
+            boxes = [i for i, e in enumerate(log) if e["what"] == "box" and e["op"] == "open"]
+            if not boxes:
+                return False
+            shown.append(log[boxes[0]]["text"])
+            seen += boxes[0] + 1
+            page.browser.keys("ENTER")
+            page.wait_log("the box closed", since=seen, what="box", op="close")
+            return True
+
+        for action, pause in sessions.random_play(14, 60, time.monotonic):
+            if close_report():
+                page.menu(*sessions.MENU_KEYS["new game"])
+            if action in sessions.MENU_KEYS:
+                page.menu(*sessions.MENU_KEYS[action])
+            else:
+                page.browser.keys("ARROW_" + action.upper())
+            time.sleep(pause)  # the player's pace, part of the random play
+        wait_until(lambda: not close_report(), 20, "every report closed", every=0.5)
+        page.browser.keys("ESCAPE")
+        if page.ended(30) != 0:
+            raise Failure("exit code %r" % page.browser.exit_code())
+        with tempfile.TemporaryDirectory() as folder:
+            recorded = os.path.join(folder, "played.session")
+            with open(recorded, "w") as f:
+                f.write(page.browser.run("return window.snakeTest.file('snake.session');"))
+            problem = sessions.check_recording(recorded)
+            if problem:
+                raise Failure(problem)
+            ends = sessions.game_ends(recorded)
+            if [e[3] for e in ends] != shown:
+                raise Failure("recorded %r, shown %r" % (ends, shown))
+            code, texts, score, errors = sessions.replay(args.headless, args.source, recorded)
+        if code != 0 or texts != shown:
+            raise Failure("the replay ended with %d and reported %r, the page %r: %s" % (
+                code, texts, shown, errors))
+        if score is not None:
+            raise Failure("the replay made a score file: it plays the recorded best scores")
+        stored = page.stored()
+        if ends and (stored is None or struct.unpack("<I", stored[8:12])[0] != ends[-1][1]):
+            raise Failure("the browser keeps %r, the last game's best was %d" % (stored,
+                                                                             ends[-1][1]))
+    finally:
+        page.close()
+
+
+PIXEL_SCRIPT = """
+seed 7
+wait 100
+command 101
+wait 1500
+key down
+wait 1000
+key right
+wait 1400
+command 102
+wait 400
+dump window {window}
+wait 100
+key escape
+"""
+
+
+def case_pixels(args):
+    """A scripted game recorded by snake-headless and replayed in the page leaves the canvas
+    pixel for pixel the virtual host's window picture at the same tick (clipped to the client
+    area), and the screen shows the canvas pixel for pixel at scale 1."""
+    with tempfile.TemporaryDirectory() as folder:
+        window = os.path.join(folder, "window.bmp")
+        session, _ = headless_session(args, PIXEL_SCRIPT.format(window=window), folder)
+        expected = read_picture(window).crop(0, 0, *CLIENT_SIZE)
+    page = Page(args, query="test&replay=pixels.session", extra={"pixels.session": session})
+    try:
+        if page.ended(60) != 0:
+            raise Failure("the replay did not end as recorded: %r" % page.browser.notes())
+        canvas = page.grab_client()
+        wrong = canvas.differing_pixels(expected)
+        if wrong:
+            raise Failure("%d pixels of the canvas differ from the virtual host's picture, the first "
+                          "at %r" % (len(wrong), wrong[0]))
+        page.browser.run("document.getElementById('ended').hidden = true;")
+        x, y, w, h = page.rect(".snake-canvas")
+        if (w, h) != CLIENT_SIZE:
+            raise Failure("the canvas is %dx%d on the page" % (w, h))
+        wrong = page.screen().crop(x, y, w, h).differing_pixels(canvas)
+        if wrong:
+            raise Failure("%d pixels on the screen differ from the canvas" % len(wrong))
+    finally:
+        page.close()
+
+
+def case_scaled(args, scale):
+    """At a device scale of 2 or 3 (a high-DPI screen), or 1.5 (a page zoomed in), each pixel
+    of the board is a square block of a whole number of screen pixels, never blurred: 2 x 2 or
+    3 x 3, and 1 x 1 where the scale has no whole multiple above 1."""
+    page = Page(args, scale=scale)
+    try:
+        page.start()
+        page.new_game()
+        page.menu("g", "p")  # the board stands still with the overlay on it
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        canvas = page.grab_client()
+        block = int(scale)
+        x, y, w, h = page.rect(".snake-canvas", scale=scale)
+        if (w, h) != (block * CLIENT_SIZE[0], block * CLIENT_SIZE[1]):
+            raise Failure("the canvas is %dx%d screen pixels at scale %s" % (w, h, scale))
+        shot = page.screen()
+        for row in range(0, CLIENT_SIZE[1], 3):
+            for column in range(0, CLIENT_SIZE[0], 3):
+                want = canvas.pixel(column, row)
+                for dx in range(block):
+                    for dy in range(block):
+                        got = shot.pixel(x + block * column + dx, y + block * row + dy)
+                        if got != want:
+                            raise Failure("at scale %s screen pixel %d,%d is %r, the board's %d,%d "
+                                          "%r" % (scale, x + block * column + dx,
+                                                  y + block * row + dy, got, column, row, want))
+    finally:
+        page.close()
+
+
+BAD_SESSIONS = {
+    "malformed": (b"snake-session 1\nbest 0\nclock 5\nidle 0 13\ntick x\nend\n", "'tick' takes 1 number"),
+    "truncated": (b"snake-session 1\nbest 0\nclock 5\nidle 0 13\nidle 13 0\n", "cut short"),
+    "another format": (b"\x89PNG\r\n\x1a\n\0\0", "not"),
+    "missing": (None, "404"),
+}
+
+
+def case_bad_replay(args):
+    """A replay that is malformed, cut short, not a session or not there shows a clear message
+    in the page and plays nothing; a session whose game goes another way is stopped where it
+    does, with the game's own word on it."""
+    extra = {name.replace(" ", "_") + ".session": body for name, (body, _) in BAD_SESSIONS.items()
+             if body is not None}
+    with tempfile.TemporaryDirectory() as folder:
+        good, _ = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
+                                         "key escape\n", folder)
+    extra["diverging.session"] = re.sub(rb"\nover (\d+)", lambda m: b"\nover " + str(int(m.group(1)) + 1).encode(), good)
+    page = Page(args, query="test", extra=extra, expected_errors=[r"404"])
+    try:
+        for name, (_, said) in BAD_SESSIONS.items():
+            page.browser.open(page.server.url(query="test&replay=" + name.replace(" ", "_") + ".session"))
+            note = wait_until(lambda: page.browser.notes(), 20, "the message for the %s replay" % name)
+            if not any("cannot be replayed" in n and said in n for n in note):
+                raise Failure("the %s replay says %r" % (name, note))
+            time.sleep(0.3)  # nothing may start after the message: looked at a little later
+            if page.browser.run("return document.querySelectorAll('.snake-window, .snake-dialog').length") \
+                    or page.log():
+                raise Failure("the %s replay played something: %r" % (name, page.log()))
+        page.browser.open(page.server.url(query="test&replay=diverging.session"))
+        code = page.ended(30)
+        notes = page.browser.notes()
+        if code != 3 or not any("cannot replay replay.session" in n and "score" in n for n in notes):
+            raise Failure("the diverging replay ended with %r and said %r" % (code, notes))
+    finally:
+        page.close()
+
+
+def case_replay_escape(args):
+    """A replay leaves the player's best score in the browser's storage as it was, and Escape on
+    its message box ends the replay there, long before the box's recorded minute."""
+    with tempfile.TemporaryDirectory() as folder:
+        session, _ = headless_session(args, sessions.LONG_BOX_SCRIPT, folder)
+    player = base64.b64encode(struct.pack("<III", 0, 0, 163)).decode()
+    keep = "localStorage.setItem(%r, %r);" % (SCORE_KEY, player)
+    page = Page(args, query="test&replay=long.session", extra={"long.session": session},
+                before_load=keep)
+    try:
+        page.wait_log("the replay's message box", timeout=30, what="box", op="open")
+        closed = time.monotonic()
+        page.browser.keys("ESCAPE")
+        if page.ended(20) != 0:
+            raise Failure("exit code %r" % page.browser.exit_code())
+        if time.monotonic() - closed > 15:
+            raise Failure("the replay went on after Escape on its message box")
+        if page.stored() != base64.b64decode(player):
+            raise Failure("the replay changed the player's best score: %r" % page.stored())
+    finally:
+        page.close()
+
+
+def case_missing_file(args, path):
+    """A game file the server does not have (404): the page names it, and the game plays on
+    without it, as the desktop game does."""
+    page = Page(args, missing={path}, expected_errors=[r"404"])
+    try:
+        note = wait_until(lambda: page.browser.notes(), 20, "the page to name the missing file")
+        if not any(path in n and "404" in n for n in note):
+            raise Failure("the page says %r" % note)
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        if path == "res/dial.bmp" and page.browser.shown(".snake-picture img"):
+            raise Failure("the dialog shows a picture it does not have")
+        page.browser.click(".snake-dialog .snake-button")
+        wait_until(lambda: page.browser.shown(".snake-canvas") and page.grab_client(), 20,
+                   "the main window")
+        if path != "res/sys.bmp":
+            page.wait_start_head("the board's first head", 20)
+    finally:
+        page.close()
+
+
+def case_save_session(args):
+    """The page's Save button gives the session recorded so far, ended where the last game
+    ended; snake-headless replays it to the same report."""
+    page = Page(args)
+    try:
+        page.start()
+        mark = page.new_game()
+        page.browser.keys("ARROW_UP")
+        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+        page.browser.keys("ENTER")
+        page.wait_log("the box closed", since=mark, what="box", op="close")
+        page.browser.click("#save")
+        saved = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
+                           "the saved session")
+        page.browser.run("window.snakeTest.saved = null;")
+        page.browser.chord("CONTROL", "s")
+        if wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
+                      "the session saved with Ctrl+S") != saved:
+            raise Failure("Ctrl+S saves another session than the button")
+        if page.browser.run("return document.activeElement.id") == "save":
+            raise Failure("the Save button keeps the keyboard from the game")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "saved.session")
+            with open(path, "w") as f:
+                f.write(saved)
+            if not sessions.session_ended(path):
+                raise Failure("the saved session has no last line")
+            ends = sessions.game_ends(path)
+            if [e[3] for e in ends] != [box["text"]]:
+                raise Failure("the saved session holds the ends %r, the page showed %r" % (
+                    ends, box["text"]))
+            # It ends where the game did, before its box: the replay plays the game to its end.
+            copy_game_files(args.source, folder)
+            run = subprocess.run([os.path.abspath(args.headless), "--replay", path], cwd=folder,
+                                 capture_output=True, text=True, timeout=60)
+        if run.returncode != 0 or '"file":"sound\\\\end.wav"' not in run.stdout:
+            raise Failure("the saved session replays with %d, without the game's end: %s" % (
+                run.returncode, run.stderr))
+    finally:
+        page.close()
+
+
+def case_replay_drop(args):
+    """A session file dropped on the page replays at its recorded pace, to its recorded end."""
+    script = "seed 3\nwait 50\ncommand 101\nwait 2500\nkey up\nwait 3000\nkey escape\n"
+    with tempfile.TemporaryDirectory() as folder:
+        session, _ = headless_session(args, script, folder)
+    page = Page(args)
+    try:
+        page.start()
+        started = time.monotonic()
+        page.browser.run(
+            "const data = new DataTransfer();"
+            "data.items.add(new File([arguments[0]], 'dropped.session', {type: 'text/plain'}));"
+            "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
+            " cancelable: true}));", session.decode())
+        box = page.wait_log("the replay's message box", timeout=30, what="box", op="open")
+        if not OUTSIDE.match(box["text"]):
+            raise Failure("the replay reported %r" % box["text"])
+        if page.ended(30) != 0:
+            raise Failure("the replay ended with %r: %r" % (page.browser.exit_code(),
+                                                            page.browser.notes()))
+        took = time.monotonic() - started
+        if took < 5.0:  # 2.5 s of play, the box's half second, the closing second and more
+            raise Failure("the replay took %.1f s, faster than it was recorded" % took)
+    finally:
+        page.close()
+
+
+CASES = {
+    "dialog": case_dialog,
+    "play": case_play,
+    "pause": case_pause,
+    "menu_checks": case_menu_checks,
+    "menu_loop": case_menu_loop,
+    "game_over": case_game_over,
+    "best_after_reload": case_best_after_reload,
+    "storage_refused": case_storage_refused,
+    "sounds": case_sounds,
+    "music_overlay": case_music_overlay,
+    "hold": case_hold,
+    "drives_alike": case_drives_alike,
+    "pixels": case_pixels,
+    "bad_replay": case_bad_replay,
+    "replay_escape": case_replay_escape,
+    "save_session": case_save_session,
+    "replay_drop": case_replay_drop,
+}
+for _scale in (1.5, 2, 3):
+    CASES["scaled_" + str(_scale).replace(".", "_")] = \
+        (lambda scale: lambda args: case_scaled(args, scale))(_scale)
+for _how in ("escape", "exit", "close_box"):
+    CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
+for _path in ("res/dial.bmp", "res/sys.bmp", "sound/music.opus"):
+    CASES["missing_" + os.path.basename(_path).replace(".", "_")] = \
+        (lambda path: lambda args: case_missing_file(args, path))(_path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    sub = parser.add_subparsers(dest="what", required=True)
+    sub.add_parser("cases")
+    run = sub.add_parser("run")
+    run.add_argument("case", choices=sorted(CASES))
+    run.add_argument("--site", required=True, help="the built page's folder")
+    run.add_argument("--source", required=True)
+    run.add_argument("--headless", required=True, help="snake-headless, which records and replays")
+    args = parser.parse_args()
+    if args.what == "cases":
+        print("\n".join(CASES))
+        return 0
+    if not os.path.exists(os.path.join(args.site, "index.html")):
+        print("no page in %s: build it first (cmake --preset web && cmake --build --preset web)"
+              % args.site)
+        return 1
+    for attempt in (1, 2):
+        try:
+            CASES[args.case](args)
+            print("%s: passed%s" % (args.case, " on the retry" if attempt == 2 else ""))
+            return 0
+        except harness.Unavailable as why:
+            print("skipped: the machine cannot run a browser: %s" % why)
+            return harness.SKIP
+        except Exception:  # a failed run is retried once in a fresh browser
+            print("%s: attempt %d failed:" % (args.case, attempt))
+            traceback.print_exc(file=sys.stdout)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

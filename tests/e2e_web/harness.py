@@ -1,0 +1,202 @@
+"""The ground of the browser tests: a web server of the test's own on 127.0.0.1 serving the built
+page, Debian's Chromium headless driven by chromium-driver through Debian's python3-selenium, and
+the page read back: the canvas's pixels, the host's log (the page keeps one with ?test), the
+console.
+"""
+import base64
+import functools
+import http.server
+import os
+import shutil
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))  # tests/, for the shared desktop module
+
+from desktop.screen import Picture, wait_until  # noqa: E402
+
+SKIP = 77  # the machine cannot run a browser at all
+
+
+class Unavailable(Exception):
+    """The machine has no browser to run (no Chromium, no driver, no selenium): a skip."""
+
+
+def find_chromium():
+    """The browser: $CHROMIUM, else chromium on PATH; its driver: $CHROMEDRIVER, else on PATH."""
+    browser = os.environ.get("CHROMIUM") or shutil.which("chromium") or \
+        shutil.which("chromium-browser")
+    driver = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver")
+    if not browser or not driver:
+        raise Unavailable("no chromium and chromedriver on PATH (apt-get install chromium "
+                          "chromium-driver)")
+    return browser, driver
+
+
+class Server:
+    """A static web server on 127.0.0.1 with a free port, serving `folder`; `missing` names paths
+    it answers with 404 (a page with a file gone), `extra` paths it serves from given bytes."""
+
+    def __init__(self, folder, missing=(), extra=None):
+        self.missing, self.extra = set(missing), dict(extra or {})
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                                  **{".wasm": "application/wasm", ".js": "text/javascript",
+                                     ".opus": "audio/ogg"})
+
+            def do_GET(self):
+                path = self.path.split("?")[0].lstrip("/")
+                if path in server.missing:
+                    self.send_error(404)
+                    return
+                if path in server.extra:
+                    body = server.extra[path]
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/plain")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
+                super().do_GET()
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Handler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path="index.html", query=""):
+        return "http://127.0.0.1:%d/%s%s" % (self.port, path, ("?" + query) if query else "")
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def chromium_options(profile, scale=None, width=900, height=800):
+    from selenium import webdriver
+    browser, _ = find_chromium()
+    options = webdriver.ChromeOptions()
+    options.binary_location = browser
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + profile,
+                 "--window-size=%d,%d" % (width, height), "--mute-audio"):
+        options.add_argument(flag)
+    if scale:
+        options.add_argument("--force-device-scale-factor=%s" % scale)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium does not start as root without it
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return options
+
+
+class Browser:
+    """Headless Chromium with a new empty profile, driven through chromium-driver."""
+
+    def __init__(self, scale=None, width=900, height=800):
+        try:
+            from selenium import webdriver
+            from selenium.webdriver.chrome.service import Service
+        except ImportError as error:
+            raise Unavailable("no selenium (apt-get install python3-selenium): %s" % error)
+        _, driver = find_chromium()
+        self.profile = tempfile.mkdtemp(prefix="snake-web-profile-")
+        try:
+            self.driver = webdriver.Chrome(service=Service(executable_path=driver),
+                                           options=chromium_options(self.profile, scale, width,
+                                                                    height))
+        except Exception:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_script_timeout(30)
+        self.console = []
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def run(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def read_console(self):
+        """The console's messages since the last read, kept in self.console too."""
+        entries = self.driver.get_log("browser")
+        self.console.extend(entries)
+        return entries
+
+    # ---- what the page shows ------------------------------------------------------------------
+    def canvas(self):
+        """The client area's pixels (the canvas's own), or None before the window exists."""
+        shot = self.run("return window.snakeTest && window.snakeTest.canvas();")
+        if not shot:
+            return None
+        return Picture(shot["width"], shot["height"], base64.b64decode(shot["rgb"]))
+
+    def log(self, since=0):
+        return self.run("return window.snakeTest ? window.snakeTest.log.slice(arguments[0]) : [];",
+                        since)
+
+    def wait_log(self, match, what, timeout=20, since=0):
+        """The first entry of the host's log from `since` on for which match(entry) holds."""
+        def found():
+            for entry in self.log(since):
+                if match(entry):
+                    return entry
+            return None
+        return wait_until(found, timeout, what, longest_poll=0.05)
+
+    def exit_code(self):
+        return self.run("return window.snakeTest ? window.snakeTest.exitCode : null;")
+
+    def notes(self):
+        return self.run("return window.snakeTest ? window.snakeTest.notes.slice() : "
+                        "[document.getElementById('notice').textContent];")
+
+    def shown(self, css):
+        """Whether an element matching the selector is on the page and shown."""
+        return self.run("const e = document.querySelector(arguments[0]);"
+                        "return !!e && !e.closest('[hidden]') && e.getClientRects().length > 0;", css)
+
+    def click(self, css):
+        self.driver.find_element("css selector", css).click()
+
+    def keys(self, *keys):
+        """Key presses as a player makes them: a key name of Selenium's Keys or a character."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        chain = ActionChains(self.driver)
+        for key in keys:
+            chain.send_keys(getattr(Keys, key.upper(), key) if len(key) > 1 else key)
+        chain.perform()
+
+    def chord(self, modifier, letter):
+        """A letter with a modifier held, by its name in Selenium's Keys ("CONTROL")."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        key = getattr(Keys, modifier)
+        ActionChains(self.driver).key_down(key).send_keys(letter).key_up(key).perform()
+
+    def alt(self, letter):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys(letter).key_up(Keys.ALT).perform()
+
+    def screenshot(self, path):
+        self.driver.save_screenshot(path)
