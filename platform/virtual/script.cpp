@@ -86,10 +86,11 @@ constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
 // The latest end a script may have, in microseconds: far below the wrap of the 64-bit clock,
 // so that time run on past the end by the longest sleep or timer period stays exact.
 constexpr std::uint64_t LatestEnd = std::uint64_t{1} << 63;
-// The longest wait: no session waits longer between two things it does (a recording stops
-// before it would), and a day of virtual time takes a few seconds to run.
+// The longest wait: a day, the longest gap a session holds; a day of virtual time takes a few
+// seconds to run.
 constexpr std::uint64_t LongestWait = 86'400'000;
-// The longest a message box stays open: an hour, well within the longest wait after it.
+// The longest a message box stays open: an hour, so that the gap a box leaves in a recording
+// stays well within a day.
 constexpr std::uint64_t LongestBoxDelay = 3'600'000;
 
 // One line into the script; an empty string when it is good, else what is wrong with it.
