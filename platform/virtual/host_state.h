@@ -28,7 +28,7 @@ struct ScriptItem {
 
 struct Script {
   Config config;
-  std::string text;  // the line being read
+  std::string lineRoom;  // where each line is read
   std::vector<ScriptItem> items;  // in time order
   std::uint64_t end = 0;          // microseconds: the run ends when time reaches it
   // A script read as it arrives: its next lines are read when the run has used up the ones

@@ -97,10 +97,14 @@ constexpr std::uint64_t LongestBoxDelay = 3'600'000;
 std::string ParseLine(const Line& line, bool& waited, Script& script) {
   const std::string_view name = line.words[0];
   const std::size_t arguments = line.count - 1;
-  std::string quoted(1, '\'');  // built piece by piece: g++ 12 at -O3 misreads the + form
-  quoted.append(Shown(name)).push_back('\'');
+  // The command's name for a message, made only for one: a good line allocates nothing.
+  auto quoted = [&]() {
+    std::string text(1, '\'');  // built piece by piece: g++ 12 at -O3 misreads the + form
+    text.append(Shown(name)).push_back('\'');
+    return text;
+  };
   auto needs = [&](std::size_t count, const char* what) -> std::string {
-    if (line.tooLong || arguments != count) return quoted + " takes " + what;
+    if (line.tooLong || arguments != count) return quoted() + " takes " + what;
     return "";
   };
   auto number = [&](std::size_t index, std::uint64_t max, std::uint64_t& value) -> bool {
@@ -108,7 +112,9 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
   };
   const bool setUp = name == "screen" || name == "clock" || name == "counter" ||
                      name == "boxdelay" || name == "trace";
-  if (setUp && waited) return quoted + " is a set-up command and must come before the first wait";
+  if (setUp && waited) {
+    return quoted() + " is a set-up command and must come before the first wait";
+  }
 
   std::uint64_t a = 0, b = 0;
   Config& config = script.config;
@@ -170,7 +176,7 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
       return "'dump' takes 'state', 'window FILE' or 'backbuffer FILE'";
     }
   } else {
-    return "unknown command " + quoted;
+    return "unknown command " + quoted();
   }
   return "";
 }
@@ -271,23 +277,24 @@ constexpr std::size_t LongestLine = 8192;
 
 enum class LineRead : std::uint8_t { Line, End, TooLong };
 
-// The next line into `text`, without its line end.
-LineRead ReadLine(std::istream& in, std::string& text) {
-  std::streambuf& buffer = *in.rdbuf();
-  text.clear();
-  for (bool any = false;; any = true) {
-    const int c = buffer.sbumpc();
-    if (c == std::char_traits<char>::eof()) return any ? LineRead::Line : LineRead::End;
-    if (c == '\n') return LineRead::Line;
-    if (text.size() == LongestLine) return LineRead::TooLong;
-    text.push_back(static_cast<char>(c));
-  }
+// The next line, without its line end, into room for one character more than the longest
+// line (and the end of the text), so a longer one is known without reading the rest of it.
+constexpr std::streamsize LineRoom = LongestLine + 2;
+
+LineRead ReadLine(std::istream& in, std::string& room, std::string_view& text) {
+  if (room.size() != LineRoom) room.resize(LineRoom);
+  in.getline(room.data(), LineRoom);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (in.fail() && !in.eof()) return LineRead::TooLong;  // the room filled before a line end
+  if (in.eof() && got == 0) return LineRead::End;
+  text = std::string_view(room.data(), in.eof() ? got : got - 1);  // the line end is not kept
+  return text.size() > LongestLine ? LineRead::TooLong : LineRead::Line;
 }
 
 // One more line of the script; false at its end or, with the message in `error`, at a bad one.
 bool ParseNextLine(std::istream& in, Script& script, std::string& error, bool& more) {
-  std::string& text = script.text;
-  const LineRead read = ReadLine(in, text);
+  std::string_view text;
+  const LineRead read = ReadLine(in, script.lineRoom, text);
   more = read != LineRead::End;
   if (!more) return true;
   ++script.lineNumber;
