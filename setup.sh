@@ -25,7 +25,8 @@ EOF
 }
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libasound2-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
+  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libx11-dev libasound2-dev libsdl2-dev
+  libsdl2-mixer-dev timgm6mb-soundfont
   librsvg2-common)  # GTK's SVG loader, only recommended by GTK: a menu's check mark is an SVG
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   sway wtype grim weston  # the Wayland cases: headless compositors, keys and screenshots

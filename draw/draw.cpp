@@ -1,6 +1,7 @@
 #include "draw/draw.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/game.h"
 #include "platform/platform.h"
@@ -22,6 +23,65 @@ std::vector<std::uint32_t> tilePixels;
 Surface tileStrip;
 std::int32_t tileCount = 0;
 
+// Where the window picture may differ from the back buffer since the last copy: per row the
+// columns [staleFrom, staleTo), none when they are equal; rows [staleTop, staleBottom) hold all
+// such spans. What draws into either surface marks what it covered, so the copy of a paint
+// takes what changed (a few cells and a field of the strip), not the whole picture.
+std::int16_t staleFrom[BackBufferHeight];
+std::int16_t staleTo[BackBufferHeight];
+std::int32_t staleTop = BackBufferHeight;
+std::int32_t staleBottom = 0;
+
+void MarkStale(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  const auto from = static_cast<std::int16_t>(x);
+  const auto to = static_cast<std::int16_t>(x + width);
+  for (std::int32_t row = y; row < y + height; ++row) {
+    if (staleFrom[row] == staleTo[row]) {
+      staleFrom[row] = from;
+      staleTo[row] = to;
+    } else {
+      staleFrom[row] = std::min(staleFrom[row], from);
+      staleTo[row] = std::max(staleTo[row], to);
+    }
+  }
+  staleTop = std::min(staleTop, y);
+  staleBottom = std::max(staleBottom, y + height);
+}
+
+void MarkAllStale() { MarkStale(0, 0, BackBufferWidth, BackBufferHeight); }
+
+// The code whose tile each board cell of the back buffer shows, unless the cell is unknown: a
+// paint draws only the cells whose code changed. Anything else drawn over a cell makes it
+// unknown. Both are bytes, so a paint compares eight cells at a time.
+std::uint8_t paintedCodes[BoardCells];
+std::uint8_t unknownCells[BoardCells];
+
+void ForgetPaintedCells() { std::fill(std::begin(unknownCells), std::end(unknownCells), 1); }
+
+void ForgetPaintedCells(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  const std::int32_t right = std::min(x + width, BoardColumns * TileSize);
+  const std::int32_t bottom = std::min(y + height, BoardRows * TileSize);
+  for (std::int32_t row = y / TileSize; row * TileSize < bottom; ++row) {
+    for (std::int32_t column = x / TileSize; column * TileSize < right; ++column) {
+      unknownCells[column + BoardColumns * row] = 1;
+    }
+  }
+}
+
+// Whether eight cells from `cell` on show their codes' tiles already.
+bool ShownAlready(std::int32_t cell) {
+  std::uint64_t codes = 0, painted = 0, unknown = 0;
+  std::memcpy(&codes, board.cells + cell, sizeof codes);
+  std::memcpy(&painted, paintedCodes + cell, sizeof painted);
+  std::memcpy(&unknown, unknownCells + cell, sizeof unknown);
+  return codes == painted && unknown == 0;
+}
+
+bool IsBackBuffer(const Surface& surface) {
+  return surface.pixels == backBufferPixels && surface.width == BackBufferWidth &&
+         surface.height == BackBufferHeight;
+}
+
 }  // namespace
 
 Surface& BackBuffer() { return backBuffer; }
@@ -41,6 +101,7 @@ void ClipLow(std::int32_t& origin, std::int32_t& other, std::int32_t& extent) {
   other -= origin;
   origin = 0;
 }
+
 }  // namespace
 
 void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -53,6 +114,9 @@ void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t widt
   width = std::min({width, source.width - sourceX, target.width - x});
   height = std::min({height, source.height - sourceY, target.height - y});
   if (width <= 0 || height <= 0) return;
+  const bool back = IsBackBuffer(target);
+  if (back || target.pixels == windowPicturePixels) MarkStale(x, y, width, height);
+  if (back) ForgetPaintedCells(x, y, width, height);
   for (std::int32_t row = 0; row < height; ++row) {
     const std::uint32_t* from = source.pixels + (sourceY + row) * source.width + sourceX;
     std::copy(from, from + width, target.pixels + (y + row) * target.width + x);
@@ -63,6 +127,8 @@ void CreateDrawingObjects() {
   tileCount = 0;  // an empty list of 16 x 16 tiles
   std::fill(std::begin(backBufferPixels), std::end(backBufferPixels), 0u);
   backBuffer = Surface{BackBufferWidth, BackBufferHeight, backBufferPixels};
+  MarkAllStale();
+  ForgetPaintedCells();
 
   systemSheet = Surface{};
   if (LoadBmpFile("res\\sys.bmp", sheetPixels, systemSheet.width, systemSheet.height)) {
@@ -100,17 +166,39 @@ void ResetDrawing() {
   ReleaseBackBuffer();
   ReleaseSystemSheet();
   std::fill(std::begin(windowPicturePixels), std::end(windowPicturePixels), 0u);
+  MarkAllStale();
+  ForgetPaintedCells();
 }
 
 void PaintBoard(Surface& target) {
-  for (std::int32_t y = 0; y < BoardRows; ++y) {
-    for (std::int32_t x = 0; x < BoardColumns; ++x) {
-      const std::int32_t code = board.cells[x + BoardColumns * y];
+  if (!IsBackBuffer(target)) {
+    for (std::int32_t cell = 0; cell < BoardCells; ++cell) {
+      const std::int32_t code = board.cells[cell];
       // A code the list holds no tile for draws nothing: the cell keeps its old pixels.
-      if (code < tileCount) {
-        CopyRect(target, x * TileSize, y * TileSize, TileSize, TileSize, tileStrip, code * TileSize,
-                 0);
+      if (code >= tileCount) continue;
+      CopyRect(target, cell % BoardColumns * TileSize, cell / BoardColumns * TileSize, TileSize,
+               TileSize, tileStrip, code * TileSize, 0);
+    }
+    return;
+  }
+  // The back buffer's cells that show their code's tile already are left as they are.
+  static_assert(BoardCells % 8 == 0);
+  for (std::int32_t group = 0; group < BoardCells; group += 8) {
+    if (ShownAlready(group)) continue;
+    for (std::int32_t cell = group; cell < group + 8; ++cell) {
+      const std::int32_t code = board.cells[cell];
+      if (code >= tileCount || (unknownCells[cell] == 0 && paintedCodes[cell] == code)) continue;
+      // The cell lies within the back buffer and the tile within the strip: rows of a size
+      // known here, copied without the clipping.
+      const std::int32_t x = cell % BoardColumns * TileSize, y = cell / BoardColumns * TileSize;
+      for (std::int32_t row = 0; row < TileSize; ++row) {
+        std::memcpy(backBufferPixels + (y + row) * BackBufferWidth + x,
+                    tileStrip.pixels + row * tileStrip.width + code * TileSize,
+                    TileSize * sizeof(std::uint32_t));
       }
+      MarkStale(x, y, TileSize, TileSize);
+      paintedCodes[cell] = static_cast<std::uint8_t>(code);
+      unknownCells[cell] = 0;
     }
   }
 }
@@ -165,7 +253,16 @@ void ShowOverlay(platform::Handle window, platform::Overlay overlay) {
 }
 
 void CopyBackBufferToWindow() {
-  CopyRect(windowPicture, 0, 0, BackBufferWidth, BackBufferHeight, backBuffer, 0, 0);
+  if (backBuffer.pixels == nullptr) return;  // released: the window keeps its last picture
+  for (std::int32_t row = staleTop; row < staleBottom; ++row) {
+    if (staleFrom[row] == staleTo[row]) continue;
+    const std::int32_t at = row * BackBufferWidth;
+    std::copy(backBufferPixels + at + staleFrom[row], backBufferPixels + at + staleTo[row],
+              windowPicturePixels + at + staleFrom[row]);
+    staleFrom[row] = staleTo[row] = 0;
+  }
+  staleTop = BackBufferHeight;
+  staleBottom = 0;
 }
 
 }  // namespace snake

@@ -57,6 +57,7 @@ void DrawScoreField(std::uint32_t value, std::int32_t x);
 void DrawRateField(std::uint32_t value);
 // Copies an overlay onto the window picture only and shows it at once.
 void ShowOverlay(platform::Handle window, platform::Overlay overlay);
-void CopyBackBufferToWindow();  // the whole back buffer onto the window picture
+// The back buffer onto the window picture: the parts drawn into either since the last copy.
+void CopyBackBufferToWindow();
 
 }  // namespace snake

@@ -78,6 +78,11 @@ std::size_t outputLength = 0;
 char line[512];  // the line being composed, or the one just read
 bool clockPending = false;
 std::uint32_t pendingClock = 0;
+// What was recorded reaches the file when the clock read has moved on this far since it last
+// did, besides at each game's end.
+constexpr std::uint32_t FlushEvery = 2000;
+std::uint32_t flushedAt = 0;
+bool flushDue = false;
 
 void CloseFile() {
   if (file != 0) platform::CloseFile(file);
@@ -111,6 +116,10 @@ void EndLine(Text& text) {
   if (mode != SessionMode::Record) return;
   std::memcpy(output + outputLength, line, length);
   outputLength += length;
+  if (flushDue) {
+    flushDue = false;
+    Flush();
+  }
 }
 
 void WriteLine(const char* word) {
@@ -127,15 +136,39 @@ void WriteLine(const char* word, std::uint32_t value) {
   EndLine(text);
 }
 
+bool BeyondLongestGap(std::int32_t change) {
+  return change > static_cast<std::int32_t>(LongestGap) ||
+         change < -static_cast<std::int32_t>(LongestGap);
+}
+
+// A gap no session holds: the recording ends before it, and the game plays on unrecorded.
+void StopBeforeGap() {
+  WriteLine("end");
+  Flush();
+  if (mode == SessionMode::Record) {
+    Tell("the session stops being recorded in", 0,
+         "the game stood still for more than a day, longer than a session holds; it replays "
+         "up to here");
+  }
+  CloseFile();
+  mode = SessionMode::Play;
+}
+
 // The change of a time reading since the one before, written the first time as `clock T`.
 std::int32_t TimeChange(std::uint32_t value) {
   if (!timeStarted) {
     WriteLine("clock", value);
     timeStarted = true;
     lastTime = value;
+    flushedAt = value;
   }
   const std::int32_t change = static_cast<std::int32_t>(value - lastTime);
   lastTime = value;
+  if (mode == SessionMode::Record && BeyondLongestGap(change)) StopBeforeGap();
+  if (value - flushedAt >= FlushEvery) {
+    flushDue = true;  // with the line this reading is written in
+    flushedAt = value;
+  }
   return change;
 }
 
@@ -281,17 +314,27 @@ bool ReadLine() {
   }
 }
 
-// The next line, taken; cut short when the file ends before its last line.
+bool Is(const char* word) { return wordCount > 0 && std::strcmp(words[0], word) == 0; }
+
+void Arguments(std::size_t count);
+std::uint32_t Number(std::size_t i, bool change = false);
+
+// The next line, taken; cut short when the file ends before its last line. The `clock` line
+// comes before the first time reading, whichever the game made first (an idle pass, or New
+// Game's start when a command came before it): it sets the time the others count on from.
 void TakeLine() {
   if (lineHeld) {
     lineHeld = false;
     return;
   }
-  if (!ReadLine())
-    Fail(UnreadableFile, "the file ends here, before its last line: it is cut short");
+  for (;;) {
+    if (!ReadLine())
+      Fail(UnreadableFile, "the file ends here, before its last line: it is cut short");
+    if (!Is("clock")) return;
+    Arguments(1);
+    lastTime = Number(1);
+  }
 }
-
-bool Is(const char* word) { return wordCount > 0 && std::strcmp(words[0], word) == 0; }
 
 // The kinds of line a session holds: what the game reads, and the steps of the replay.
 bool Known() {
@@ -328,13 +371,16 @@ bool ParseNumber(const char* text, bool negative, std::uint32_t& value) {
 }
 
 // Word i of the line as a number: unsigned, or a time change that may be negative.
-std::uint32_t Number(std::size_t i, bool change = false) {
+std::uint32_t Number(std::size_t i, bool change) {
   std::uint32_t value = 0;
   const char* text = i < wordCount ? words[i] : "";
   const bool negative = change && *text == '-';
   if (!ParseNumber(negative ? text + 1 : text, negative, value)) {
     Fail(UnreadableFile, change ? "a time change is a whole number of milliseconds"
                                 : "the line lacks a number from 0 to 4294967295");
+  }
+  if (change && (negative ? 0u - value : value) > LongestGap) {
+    Fail(UnreadableFile, "a time change is at most a day (86400000 ms) either way");
   }
   return value;
 }
@@ -437,6 +483,13 @@ void EndSession() {
   mode = SessionMode::Play;
 }
 
+void SaveRecording() {
+  if (mode != SessionMode::Record) return;
+  Flush();
+  CloseFile();
+  mode = SessionMode::Play;
+}
+
 void ResetSession() {
   CloseFile();
   mode = SessionMode::Play;
@@ -446,6 +499,8 @@ void ResetSession() {
   lastTime = 0;
   outputLength = 0;
   clockPending = false;
+  flushedAt = 0;
+  flushDue = false;
   inputStart = inputEnd = 0;
   inputDone = false;
   lineNumber = 0;
@@ -520,56 +575,61 @@ void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason
 bool ShowGameOverBox(platform::Handle owner, const char* text, const char* title,
                      std::uint32_t type) {
   if (mode == SessionMode::Replay) {
-    Expect("box", "shows its message box");
+    TakeLine();
+    if (Is("end")) {
+      // The recording ended with the box open: the replay shows it, then ends there too.
+      platform::ShowMessageBox(owner, text, title, type, 1);
+      EndReplay();
+    }
+    if (!Is("box")) Unexpected("shows its message box");
     Arguments(1);
     const std::uint32_t open = Number(1);
+    if (open > LongestGap) Fail(UnreadableFile, "a message box stays open a day at most");
     // A box the recording's player closed at once is closed as soon as it can be.
     const std::uint32_t closeAfter = open != 0 ? open : 1;
     return platform::ShowMessageBox(owner, text, title, type, closeAfter) < closeAfter;
   }
   const std::uint32_t open = platform::ShowMessageBox(owner, text, title, type);
-  if (mode == SessionMode::Record) WriteLine("box", open);
+  if (mode != SessionMode::Record) return false;
+  if (open > LongestGap) {
+    StopBeforeGap();
+    return false;
+  }
+  WriteLine("box", open);
   return false;
 }
 
 ReplayEvent NextReplayEvent() {
-  for (;;) {
-    TakeLine();
-    if (Is("clock")) {
-      Arguments(1);
-      lastTime = Number(1);
-      continue;
-    }
-    if (Is("idle")) {
-      Arguments(2);
-      idleClock = lastTime + Number(1, true);
-      idleRate = idleClock + Number(2, true);
-      lastTime = idleRate;
-      return {ReplayStep::Idle, 0, 0};
-    }
-    if (Is("key") || Is("command")) {
-      Arguments(1);
-      return {ReplayStep::Input, Is("key") ? KeyDown : Command, Number(1)};
-    }
-    if (Is("close")) {
-      Arguments(0);
-      return {ReplayStep::Input, Close, 0};
-    }
-    if (Is("tick")) {
-      Arguments(1);
-      const std::uint32_t due = lastTime + Number(1, true);
-      // Keeps the recorded pace where no idle pass did (an open menu held the loop).
-      if (paced &&
-          static_cast<std::int32_t>((platform::TickCount() - hostBase) - (due - recordBase)) < 0) {
-        lineHeld = true;
-        return {ReplayStep::Wait, 0, 0};
-      }
-      lastTime = due;
-      return {ReplayStep::Tick, 0, 0};
-    }
-    if (Is("end")) EndReplay();
-    Unexpected("takes its next input, tick or idle pass");
+  TakeLine();
+  if (Is("idle")) {
+    Arguments(2);
+    idleClock = lastTime + Number(1, true);
+    idleRate = idleClock + Number(2, true);
+    lastTime = idleRate;
+    return {ReplayStep::Idle, 0, 0};
   }
+  if (Is("key") || Is("command")) {
+    Arguments(1);
+    return {ReplayStep::Input, Is("key") ? KeyDown : Command, Number(1)};
+  }
+  if (Is("close")) {
+    Arguments(0);
+    return {ReplayStep::Input, Close, 0};
+  }
+  if (Is("tick")) {
+    Arguments(1);
+    const std::uint32_t due = lastTime + Number(1, true);
+    // Keeps the recorded pace where no idle pass did (an open menu held the loop).
+    if (paced &&
+        static_cast<std::int32_t>((platform::TickCount() - hostBase) - (due - recordBase)) < 0) {
+      lineHeld = true;
+      return {ReplayStep::Wait, 0, 0};
+    }
+    lastTime = due;
+    return {ReplayStep::Tick, 0, 0};
+  }
+  if (Is("end")) EndReplay();
+  Unexpected("takes its next input, tick or idle pass");
 }
 
 void ReplayDiverged(const char* what) { Fail(Diverged, what); }

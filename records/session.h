@@ -24,6 +24,16 @@ bool KeepsBestScore();
 bool StartSession(SessionMode mode, const char* file);
 // The program closes: a recording gets its last line and is closed.
 void EndSession();
+// The program is ended from outside (a signal, its display server gone): what the recording
+// holds so far reaches its file, whole lines without the last one, and the file is closed. It
+// replays up to here, and says it was cut short. The recording also reaches its file at each
+// game's end and every few seconds of play, so a program killed outright loses little.
+void SaveRecording();
+
+// The longest gap a session holds between two readings of the clock, and the longest a message
+// box stays open in it: a day. A recording stops before a longer one (a message box or a menu
+// left open for longer), and a replay refuses a file with one.
+constexpr std::uint32_t LongestGap = 86'400'000;
 void ResetSession();  // no session: program start
 
 // What the game reads from its host. Playing, the value read is the answer; recording, it is

@@ -1,12 +1,17 @@
 // snake-headless: the whole game on the virtual host, driven by a script read from the file
 // named or from standard input, or replaying a recorded session; the trace goes to standard
 // output.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include "apps/snake-headless/session.h"
+#include "platform/virtual/virtual_host.h"
 
 namespace {
 
@@ -19,13 +24,14 @@ constexpr const char* Usage =
     "\n"
     "Runs the whole game in virtual time and prints what happens as JSON lines.\n"
     "The script comes from SCRIPT, or from standard input (- or none), read line by line\n"
-    "as it arrives (the output is flushed after each wait and dump), one command a line:\n"
+    "as it arrives (the output is flushed whenever the run waits for the next line), one\n"
+    "command a line of 8192 characters at most:\n"
     "  screen W H         screen size (set-up, before the first wait; 1024 768)\n"
     "  clock MS           the tick count at start (set-up; 0)\n"
     "  counter N          the high-resolution counter at start (set-up; 0)\n"
-    "  boxdelay MS        how long each message box stays open (set-up; 500)\n"
+    "  boxdelay MS        how long each message box stays open (set-up; 500; an hour at most)\n"
     "  trace ticks        a tick line after every tick that ran (set-up)\n"
-    "  wait MS            let the game run for MS milliseconds\n"
+    "  wait MS            let the game run for MS milliseconds (86400000, a day, at most)\n"
     "  key NAME           left, right, up, down, escape or a virtual-key number\n"
     "  command ID         a menu command (101 New Game, 102 Pause, 103 Exit, 201 Music,\n"
     "                     202-204 Speed slow, medium, fast, 205 Old apple, 206 Maze)\n"
@@ -40,17 +46,57 @@ int Refuse(const char* problem) {
   return 2;
 }
 
+// A signal that ends the program stops the run where it is: the trace and the recording keep
+// what they hold, and the program then ends by the same signal. Before a run and after it,
+// the signal ends the program at once.
+void OnEndingSignal(int number) {
+  if (!virtualhost::RequestStop(number)) {
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+  }
+}
+
+constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void HandleSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a read that waits for the script returns to look
+  for (const int number : EndingSignals) {
+    // A signal ignored from the start (nohup, a background job) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(number, &action, nullptr);
+  }
+  // A reader that has gone is output lost, said in one line, not a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+int Ended(int code) {
+  if (const int number = virtualhost::StopSignal(); number != 0) {
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  HandleSignals();
   const char* record = nullptr;
   const char* replay = nullptr;
   const char* script = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::fputs(Usage, stdout);
+      if (std::fputs(Usage, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "snake-headless: output lost: cannot write standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+      }
       return 0;
     }
     if (std::strcmp(arg, "--record") == 0 || std::strcmp(arg, "--replay") == 0) {
@@ -64,16 +110,21 @@ int main(int argc, char** argv) {
   }
   if (replay != nullptr) {
     if (record != nullptr || script != nullptr) return Refuse("--replay takes no script");
-    return headless::ReplaySession(replay);
+    return Ended(headless::ReplaySession(replay));
   }
   if (script != nullptr && std::strcmp(script, "-") != 0) {
+    std::error_code error;
+    if (std::filesystem::is_directory(script, error)) {
+      std::fprintf(stderr, "snake-headless: the script %s is a folder\n", script);
+      return 2;
+    }
     std::ifstream file(script);
     if (!file) {
       std::fprintf(stderr, "snake-headless: cannot read the script %s\n", script);
       return 2;
     }
-    return headless::RunSession(file, nullptr, record);
+    return Ended(headless::RunSession(file, nullptr, record));
   }
   // Standard input is read as it arrives, so a program can play through a pipe.
-  return headless::StreamSession(std::cin, record);
+  return Ended(headless::StreamSession(STDIN_FILENO, record));
 }

@@ -59,6 +59,16 @@ void RunGame() {
   snake::RunProgram();
 }
 
+// A script that ends before the game closes ends its recording there; a run stopped from
+// outside keeps what was recorded, cut short where it stopped.
+void EndRecording() {
+  if (virtualhost::StopSignal() != 0) {
+    snake::SaveRecording();
+  } else {
+    snake::EndSession();
+  }
+}
+
 }  // namespace
 
 void ObserveGame() {
@@ -74,17 +84,16 @@ int RunSession(std::istream& script, std::string* error, const char* recordTo) {
   sessionMode = recordTo != nullptr ? snake::SessionMode::Record : snake::SessionMode::Play;
   sessionFile = recordTo;
   const int code = virtualhost::RunScript(script, RunGame, error);
-  // A script that ends before the game closes ends its recording there.
-  snake::EndSession();
+  EndRecording();
   return code;
 }
 
-int StreamSession(std::istream& script, const char* recordTo) {
+int StreamSession(int descriptor, const char* recordTo) {
   ObserveGame();
   sessionMode = recordTo != nullptr ? snake::SessionMode::Record : snake::SessionMode::Play;
   sessionFile = recordTo;
-  const int code = virtualhost::StreamScript(script, RunGame);
-  snake::EndSession();
+  const int code = virtualhost::StreamScript(descriptor, RunGame);
+  EndRecording();
   return code;
 }
 

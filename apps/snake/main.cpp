@@ -15,5 +15,7 @@ int main(int argc, char** argv) {
   if (snakeapp::GaveHelp(argc, argv, code)) return code;  // before GTK: help needs no display
   gtkhost::StartHost(argc, argv);  // GTK takes out the options that are its own
   if (!snakeapp::StartFromOptions(argc, argv, code)) return code;
+  // A recording cut short by a signal or a lost display keeps what was played.
+  if (snake::Session() == snake::SessionMode::Record) gtkhost::SaveWhenEnded(snake::SaveRecording);
   snake::RunProgram();
 }

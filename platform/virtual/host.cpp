@@ -10,6 +10,14 @@
 namespace virtualhost::detail {
 
 Host host;
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t running = 0;
+
+void CheckStop() {
+  if (stopSignal == 0) return;
+  host.nextCheck = Never;
+  throw ProgramEnded{128 + static_cast<std::uint32_t>(stopSignal)};
+}
 
 namespace {
 
@@ -164,6 +172,14 @@ using detail::host;
 
 void Observe(const Observer& observer) { host.observer = observer; }
 
+bool RequestStop(int signalNumber) {
+  if (detail::running == 0) return false;
+  detail::stopSignal = signalNumber;
+  return true;
+}
+
+int StopSignal() { return detail::stopSignal; }
+
 void Reset(const Config& config) {
   const bool capture = host.capture;
   const Observer observer = host.observer;
@@ -278,6 +294,7 @@ void ShowMainWindow(Handle) {}
 void UpdateMainWindow(Handle) { DispatchPaint(); }
 
 bool MessageWaiting() {
+  CheckStop();
   if (!host.started) {
     // Script input and dumps take effect from the main loop's first turn on.
     host.started = true;
@@ -407,6 +424,7 @@ std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::u
   // Open for the set time; its own loop dispatches paints and timers, never the owner's input.
   const std::uint64_t close = host.now + std::uint64_t{milliseconds} * 1000;
   for (;;) {
+    CheckStop();
     if (host.paintPending) {
       DispatchPaint();
     } else if (Timer* timer = DueTimer()) {

@@ -1,9 +1,12 @@
 // The virtual host's own state, shared by its files.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -25,6 +28,7 @@ struct ScriptItem {
 
 struct Script {
   Config config;
+  std::string lineRoom;  // where each line is read
   std::vector<ScriptItem> items;  // in time order
   std::uint64_t end = 0;          // microseconds: the run ends when time reaches it
   // A script read as it arrives: its next lines are read when the run has used up the ones
@@ -36,6 +40,21 @@ struct Script {
 
 // False with a message naming the line for an unknown command or a malformed line.
 bool ParseScript(std::istream& in, Script& script, std::string& error);
+// Text from a script as a message shows it: control characters as \xHH.
+std::string Shown(std::string_view text);
+
+// A script read from a file descriptor as its bytes arrive (standard input, a pipe).
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : descriptor(fd) {}
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int descriptor;
+  char bytes[16384];
+};
 // Reads one more line of a streamed script; false at its end. A malformed line ends the run
 // with exit code 2 and its message.
 bool ReadStreamedLine(Script& script);
@@ -87,10 +106,18 @@ struct Host {
   // and one line saying so.
   bool outputLost = false;
   char lostOutput[256] = {};  // "standard output" or a dump's file name, cut to fit
-  int lostError = 0;          // its errno, 0 when there was no picture to dump
+  int lostError = 0;          // its errno, 0 when there was no picture to dump, or:
 };
+constexpr int NotARegularFile = -1;  // a dump named a folder, a device or a FIFO
 
 extern Host host;
+
+// Set from a signal handler (RequestStop) while a run goes on: the run stops at the next point
+// where the program takes messages or the run waits for more of its script.
+extern volatile std::sig_atomic_t stopSignal;
+extern volatile std::sig_atomic_t running;
+// Ends the run, as a program killed there, when a stop was asked for.
+void CheckStop();
 
 // Moves time to target, running each script item at its own time on the way.
 void AdvanceTo(std::uint64_t target);

@@ -1,11 +1,14 @@
 // The headless script: parsed whole before the run, then played against virtual time.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <streambuf>
 #include <string_view>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -83,15 +86,25 @@ constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
 // The latest end a script may have, in microseconds: far below the wrap of the 64-bit clock,
 // so that time run on past the end by the longest sleep or timer period stays exact.
 constexpr std::uint64_t LatestEnd = std::uint64_t{1} << 63;
+// The longest wait: a day, the longest gap a session holds; a day of virtual time takes a few
+// seconds to run.
+constexpr std::uint64_t LongestWait = 86'400'000;
+// The longest a message box stays open: an hour, so that the gap a box leaves in a recording
+// stays well within a day.
+constexpr std::uint64_t LongestBoxDelay = 3'600'000;
 
 // One line into the script; an empty string when it is good, else what is wrong with it.
 std::string ParseLine(const Line& line, bool& waited, Script& script) {
   const std::string_view name = line.words[0];
   const std::size_t arguments = line.count - 1;
-  std::string quoted(1, '\'');  // built piece by piece: g++ 12 at -O3 misreads the + form
-  quoted.append(name).push_back('\'');
+  // The command's name for a message, made only for one: a good line allocates nothing.
+  auto quoted = [&]() {
+    std::string text(1, '\'');  // built piece by piece: g++ 12 at -O3 misreads the + form
+    text.append(Shown(name)).push_back('\'');
+    return text;
+  };
   auto needs = [&](std::size_t count, const char* what) -> std::string {
-    if (line.tooLong || arguments != count) return quoted + " takes " + what;
+    if (line.tooLong || arguments != count) return quoted() + " takes " + what;
     return "";
   };
   auto number = [&](std::size_t index, std::uint64_t max, std::uint64_t& value) -> bool {
@@ -99,7 +112,9 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
   };
   const bool setUp = name == "screen" || name == "clock" || name == "counter" ||
                      name == "boxdelay" || name == "trace";
-  if (setUp && waited) return quoted + " is a set-up command and must come before the first wait";
+  if (setUp && waited) {
+    return quoted() + " is a set-up command and must come before the first wait";
+  }
 
   std::uint64_t a = 0, b = 0;
   Config& config = script.config;
@@ -108,10 +123,17 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
     if (!number(1, Max32, a) || !number(2, Max32, b)) return "screen size out of range";
     config.screenWidth = static_cast<std::uint32_t>(a);
     config.screenHeight = static_cast<std::uint32_t>(b);
-  } else if (name == "clock" || name == "boxdelay") {
+  } else if (name == "clock") {
     if (std::string e = needs(1, "milliseconds"); !e.empty()) return e;
-    if (!number(1, Max32, a)) return quoted + " takes milliseconds from 0 to 4294967295";
-    (name == "clock" ? config.clock : config.boxDelay) = static_cast<std::uint32_t>(a);
+    if (!number(1, Max32, a)) return "'clock' takes milliseconds from 0 to 4294967295";
+    config.clock = static_cast<std::uint32_t>(a);
+  } else if (name == "boxdelay") {
+    if (std::string e = needs(1, "milliseconds"); !e.empty()) return e;
+    if (!number(1, LongestBoxDelay, a)) {
+      return "'boxdelay' takes milliseconds from 0 to " + std::to_string(LongestBoxDelay) +
+             " (an hour)";
+    }
+    config.boxDelay = static_cast<std::uint32_t>(a);
   } else if (name == "counter") {
     if (std::string e = needs(1, "a count"); !e.empty()) return e;
     if (!number(1, ~std::uint64_t{0}, a)) return "the counter takes an unsigned 64-bit count";
@@ -121,7 +143,9 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
     config.traceTicks = true;
   } else if (name == "wait") {
     if (std::string e = needs(1, "milliseconds"); !e.empty()) return e;
-    if (!number(1, Max32, a)) return "'wait' takes milliseconds from 0 to 4294967295";
+    if (!number(1, LongestWait, a)) {
+      return "'wait' takes milliseconds from 0 to " + std::to_string(LongestWait) + " (a day)";
+    }
     if (a * 1000 > LatestEnd - script.end) {
       return "the waits add up to more than " + std::to_string(LatestEnd / 1000) +
              " ms, a time the run cannot reach";
@@ -152,10 +176,30 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
       return "'dump' takes 'state', 'window FILE' or 'backbuffer FILE'";
     }
   } else {
-    return "unknown command " + quoted;
+    return "unknown command " + quoted();
   }
   return "";
 }
+
+}  // namespace
+
+std::string Shown(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown.push_back(c);
+      continue;
+    }
+    constexpr char Digits[] = "0123456789abcdef";
+    shown.append("\\x").push_back(Digits[byte >> 4]);
+    shown.push_back(Digits[byte & 15]);
+  }
+  return shown;
+}
+
+namespace {
 
 // Room for the largest picture the game dumps, its 518 x 474 window picture.
 std::uint8_t dumpPixels[518 * 474 * 3];
@@ -197,11 +241,26 @@ void DumpPicture(Dump which, const std::string& file) {
     dumpPixels[3 * i + 1] = static_cast<std::uint8_t>(pixel >> 8);
     dumpPixels[3 * i + 2] = static_cast<std::uint8_t>(pixel);
   }
-  DumpFile out{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 0};
+  // A picture goes to a file of its own: opened without waiting (a FIFO with no reader would
+  // hold the run for good) and taken only when it is a regular file, emptied once it is.
+  struct stat named {};
+  if (::stat(file.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    LoseOutput(file.c_str(), NotARegularFile);
+    return;
+  }
+  DumpFile out{::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644),
+               0};
   if (out.fd < 0) {
     LoseOutput(file.c_str(), errno);
     return;
   }
+  struct stat opened {};
+  if (::fstat(out.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(out.fd);
+    LoseOutput(file.c_str(), NotARegularFile);
+    return;
+  }
+  if (::ftruncate(out.fd, 0) != 0) out.error = errno;
   stbi_write_bmp_to_func(WriteToDescriptor, &out, width, height, 3, dumpPixels);
   if (::close(out.fd) != 0 && out.error == 0) out.error = errno;
   if (out.error != 0) LoseOutput(file.c_str(), out.error);
@@ -211,12 +270,39 @@ void DumpPicture(Dump which, const std::string& file) {
 
 namespace {
 
+// The longest line a script may have: room for any command with a file name of the longest
+// path the system opens (4096 bytes), and a comment. A longer line is refused before the rest
+// of it is read, so a file or a stream without line ends costs no more than this.
+constexpr std::size_t LongestLine = 8192;
+
+enum class LineRead : std::uint8_t { Line, End, TooLong };
+
+// The next line, without its line end, into room for one character more than the longest
+// line (and the end of the text), so a longer one is known without reading the rest of it.
+constexpr std::streamsize LineRoom = LongestLine + 2;
+
+LineRead ReadLine(std::istream& in, std::string& room, std::string_view& text) {
+  if (room.size() != LineRoom) room.resize(LineRoom);
+  in.getline(room.data(), LineRoom);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (in.fail() && !in.eof()) return LineRead::TooLong;  // the room filled before a line end
+  if (in.eof() && got == 0) return LineRead::End;
+  text = std::string_view(room.data(), in.eof() ? got : got - 1);  // the line end is not kept
+  return text.size() > LongestLine ? LineRead::TooLong : LineRead::Line;
+}
+
 // One more line of the script; false at its end or, with the message in `error`, at a bad one.
 bool ParseNextLine(std::istream& in, Script& script, std::string& error, bool& more) {
-  std::string text;
-  more = static_cast<bool>(std::getline(in, text));
+  std::string_view text;
+  const LineRead read = ReadLine(in, script.lineRoom, text);
+  more = read != LineRead::End;
   if (!more) return true;
   ++script.lineNumber;
+  if (read == LineRead::TooLong) {
+    error = "snake-headless: script line " + std::to_string(script.lineNumber) +
+            ": the line is longer than " + std::to_string(LongestLine) + " characters";
+    return false;
+  }
   const Line line = SplitLine(text);
   if (line.count == 0 && !line.tooLong) return true;
   const std::string problem = ParseLine(line, script.waited, script);
@@ -239,8 +325,25 @@ void FlushOutput() {
   if (!host.capture && std::fflush(stdout) != 0) LoseOutput("standard output", errno);
 }
 
+DescriptorBuffer::int_type DescriptorBuffer::underflow() {
+  // Whoever streams the script has seen all that its lines did once the run waits for more.
+  pollfd ready{descriptor, POLLIN, 0};
+  if (::poll(&ready, 1, 0) == 0) FlushOutput();
+  for (;;) {
+    const ssize_t got = ::read(descriptor, bytes, sizeof bytes);
+    if (got > 0) {
+      setg(bytes, bytes, bytes + got);
+      return traits_type::to_int_type(bytes[0]);
+    }
+    if (got < 0 && errno == EINTR) {
+      CheckStop();  // a signal that ends the run, or one to carry on after
+      continue;
+    }
+    return traits_type::eof();
+  }
+}
+
 bool ReadStreamedLine(Script& script) {
-  FlushOutput();
   std::string error;
   bool more = false;
   if (!ParseNextLine(*script.stream, script, error, more)) {
@@ -272,10 +375,6 @@ void RunScriptItem(const ScriptItem& item) {
       DumpPicture(Dump::BackBuffer, item.file);
       break;
   }
-  // Whoever streams the script reads what a dump wrote before sending more.
-  if (host.script != nullptr && host.script->stream != nullptr && item.kind >= Kind::DumpState) {
-    FlushOutput();
-  }
 }
 
 }  // namespace virtualhost::detail
@@ -304,14 +403,18 @@ int RunOn(detail::Script& script, void (*program)(), std::string* error) {
   detail::host.script = &script;
 
   std::uint32_t code = 0;
+  detail::stopSignal = 0;
+  detail::running = 1;
   try {
     program();
   } catch (const ProgramEnded& ended) {
     code = ended.code;
   }
+  detail::running = 0;
   detail::host.script = nullptr;
   detail::host.nextCheck = detail::Never;
   detail::FlushOutput();
+  if (detail::stopSignal != 0) return static_cast<int>(code);  // ended from outside: no word
   if (!detail::host.capture && std::ferror(stdout) != 0) {
     detail::LoseOutput("standard output", EIO);  // a write failed that no flush saw
   }
@@ -320,8 +423,12 @@ int RunOn(detail::Script& script, void (*program)(), std::string* error) {
     const int lost = detail::host.lostError;
     std::string line = "snake-headless: output lost: ";
     line.append(lost == 0 ? "no picture to write to " : "cannot write ")
-        .append(detail::host.lostOutput);
-    if (lost != 0) line.append(": ").append(std::strerror(lost));
+        .append(detail::Shown(detail::host.lostOutput));
+    if (lost == detail::NotARegularFile) {
+      line.append(": not a regular file");
+    } else if (lost != 0) {
+      line.append(": ").append(std::strerror(lost));
+    }
     Fail(line, error);
     return 1;
   }
@@ -340,7 +447,9 @@ int RunScript(std::istream& in, void (*program)(), std::string* error) {
   return RunOn(script, program, error);
 }
 
-int StreamScript(std::istream& in, void (*program)()) {
+int StreamScript(int descriptor, void (*program)()) {
+  detail::DescriptorBuffer buffer(descriptor);
+  std::istream in(&buffer);
   // The set-up comes before the program starts: the lines up to the first wait.
   detail::Script script;
   script.stream = &in;

@@ -72,11 +72,19 @@ std::uint64_t NowMicroseconds();
 // (the message, naming the line, goes to *error, or to standard error), 1 when a trace line
 // or a dump could not be written in full (one message for the whole run, the same way).
 int RunScript(std::istream& script, void (*program)(), std::string* error = nullptr);
-// The same for a script read line by line as it arrives (standard input): each line runs
-// as soon as the run reaches it, and the output is flushed after each wait and dump.
-int StreamScript(std::istream& script, void (*program)());
+// The same for a script read line by line from a file descriptor as it arrives (standard
+// input): each line runs as soon as the run reaches it, and the output is flushed whenever
+// the run waits for more of the script.
+int StreamScript(int descriptor, void (*program)());
 // Runs `program` on a fresh host with no script, until it ends the process itself.
 int RunUnscripted(const Config& config, void (*program)());
+
+// Asks the run going on to stop, from a signal handler (it only sets a flag): the run ends at
+// the next point where the program takes messages or the run waits for more of its script, as
+// a program killed there, with no exit line and no word on lost output. False when no run goes on.
+bool RequestStop(int signalNumber);
+// The signal that stopped the last run, 0 when none did.
+int StopSignal();
 
 // One JSON object on one line of the trace, built in a fixed buffer so that tracing never
 // allocates: {"t":...,"event":"...",...}.

@@ -11,6 +11,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -805,6 +806,61 @@ def case_drives_alike(args):
         play.close()
 
 
+CUT_SHORT = {"sigterm": signal.SIGTERM, "sigint": signal.SIGINT, "sighup": signal.SIGHUP,
+             "lost_display": None}
+
+
+def case_cut_short(args, how):
+    """A recording cut short replays up to where it was cut: the game, recording, ended by
+    SIGTERM, SIGINT or SIGHUP, or by its X server going away, a moment after a command, leaves
+    what was played in its file, the command included, in whole lines without the last; it ends
+    as the signal or the lost display ends it, and snake-headless replays the file to the
+    same game and says it is cut short."""
+    if not args.headless:
+        raise Failure("this case needs --headless, the snake-headless binary")
+    number = CUT_SHORT[how]
+    for each in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(each, signal.SIG_DFL)  # the game starts with them as a shell's job has
+    play = Play(args, arguments=["--record", "cut.session"])
+    try:
+        play.start()
+        game = play.game
+        mark = play.new_game()
+        play.display.key("Down")
+        time.sleep(2.5)  # past the write every few seconds of play, and that many idle passes
+        mark = len(game.lines)
+        play.menu("g", "p")
+        game.wait_line(r"check 102 1$", after=mark)
+        if number is None:
+            # The test's own connection goes first, so only the game meets the lost server.
+            play.display.connection = None
+            harness.screen.end_process(play.display.server)
+            code, wanted = game.wait_exit(20), 1
+        else:
+            game.process.send_signal(number)
+            code, wanted = game.wait_exit(20), -number
+        if code != wanted:
+            raise Failure("the game ended with %d, not %d" % (code, wanted))
+        path = os.path.join(play.session.folder, "cut.session")
+        with open(path) as f:
+            text = f.read()
+        if not text.startswith("snake-session 1\n") or not text.endswith("\n"):
+            raise Failure("the recording is not whole lines: %r" % text[-60:])
+        lines = text.splitlines()
+        if "end" in lines:
+            raise Failure("the recording has its last line")
+        if "command 101" not in lines or "command 102" not in lines[lines.index("command 101"):]:
+            raise Failure("the recording lacks New Game or the Pause just before the end: %r"
+                          % lines[-5:])
+        print("recorded %d lines, %d idle passes" % (len(lines),
+                                                    sum(1 for l in lines if l.startswith("idle "))))
+        code, _, _, errors = sessions.replay(args.headless, args.source, path)
+        if code != 2 or "cut short" not in errors:
+            raise Failure("the replay ended with %d: %s" % (code, errors))
+    finally:
+        play.close()
+
+
 def case_silent(args):
     """No audio device, no soundfont, no sound files: the game plays on silently, no error."""
     play = Play(args, extra_env={"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0",
@@ -1176,6 +1232,8 @@ for _name in FAULTY_FILES:
         (lambda name: lambda args: case_faults(args, name))(_name)
 for _how in CLOSINGS:
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
+for _how in CUT_SHORT:
+    CASES["cut_short_" + _how] = (lambda how: lambda args: case_cut_short(args, how))(_how)
 
 
 def main():

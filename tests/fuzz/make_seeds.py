@@ -70,8 +70,9 @@ def forms():
             yield "v%d-%d-masks" % (header, depth), bmp(header, depth, 3)
 
 
-def short_script(text, longest_ms=7000):
-    """The script's lines up to the wait that would take it past longest_ms."""
+def short_script(text, longest_ms=170000):
+    """The script's lines up to the wait that would take it past longest_ms, within the
+    session target's longest run."""
     kept, total = [], 0
     for line in text.decode().splitlines():
         words = line.split("#")[0].split()
@@ -106,6 +107,9 @@ def seeds():
     yield "script", "set-up.txt", (b"screen 800 600\nclock 4294967290\ncounter 18446744073709551615\n"
                                    b"boxdelay 10\ntrace ticks\nwait 1\nkey 65\ncommand 65535\n"
                                    b"seed 4294967295\ndump state\ndump window w.bmp\n")
+    # Lines of the longest length a script takes, a comment and a file name.
+    yield "script", "longest-line.txt", (b"wait 10\n# " + b"x" * 8190 + b"\ndump window " +
+                                         b"d/" * 2000 + b"w.bmp\nwait 10\n")
 
     for path in scripts:
         name = os.path.splitext(os.path.basename(path))[0]

@@ -17,12 +17,15 @@ for name in "${names[@]}"; do
   mkdir -p "$run/corpus" "$run/findings"
   dict=()
   case $name in script | session) dict=(-dict="$source_dir/tests/fuzz/script.dict") ;; esac
+  # Scripts get room for lines longer than the longest a script may have (8192 characters).
+  length=()
+  case $name in script) length=(-max_len=20000) ;; esac
   # The first folder takes what the run learns; the committed corpus is only read.
   # An input for which the game asks for more than 64 MiB at once is a finding too: the largest
   # picture it takes needs 16 MiB.
   "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -malloc_limit_mb=64 \
     -print_final_stats=1 \
-    -artifact_prefix="$run/findings/" "${dict[@]}" "$run/corpus" \
+    -artifact_prefix="$run/findings/" "${dict[@]}" "${length[@]}" "$run/corpus" \
     "$source_dir/tests/fuzz/corpus/$name" >"$run/log.txt" 2>&1 &
   pids+=($!)
 done

@@ -1,8 +1,9 @@
 // Whole sessions of the game on the virtual host, in process, with fuzzed files: res\sys.bmp,
-// res\snake.bmp and res\snake.sna as the input gives them, and a short script. The input is
-// its parts in that order, script first, separated by the line "--part--"; a part left out is
-// a file that is not there. The session ends as the script says, its trace is whole and in time
-// order, and the score file changes in its best-score slot at most.
+// res\snake.bmp and res\snake.sna as the input gives them, and a script of a few minutes. The
+// input is its parts in that order, script first, separated by the line "--part--"; a part left
+// out is a file that is not there. The session ends as the script says, its trace is whole and
+// in time order, and the score file changes in its best-score slot at most. Each session is
+// recorded, and its recording replays to the same events from the same files.
 #include "apps/snake-headless/session.h"
 
 #include <algorithm>
@@ -24,11 +25,14 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view Separator = "\n--part--\n";
 constexpr const char* Files[] = {"res/sys.bmp", "res/snake.bmp", "res/snake.sna"};
-// Short sessions, so the fuzzer tries many: virtual time, message boxes, items and dumps.
-constexpr std::uint64_t LongestRun = 8'000'000;  // microseconds
-constexpr std::uint32_t LongestBox = 2000;       // milliseconds
+// Sessions of a few minutes at most, so the fuzzer still tries many: virtual time, message
+// boxes, items and dumps.
+constexpr std::uint64_t LongestRun = 180'000'000;  // microseconds
+constexpr std::uint32_t LongestBox = 5000;         // milliseconds
 constexpr std::size_t MostItems = 2000;
 constexpr std::size_t MostDumps = 3;
+
+constexpr const char* Recording = "recorded/fuzzed.session";  // beyond the dumps' reach
 
 std::vector<std::uint8_t> Read(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,6 +49,25 @@ bool Short(const virtualhost::detail::Script& script) {
   }
   return script.end <= LongestRun && script.config.boxDelay <= LongestBox &&
          script.items.size() <= MostItems;
+}
+
+// The trace's events without their times and without what only a script asks for (its state
+// and tick lines): what a replay of the session's recording shows again.
+std::vector<std::string> Events(const std::string& trace) {
+  std::vector<std::string> events;
+  for (std::size_t at = 0; at < trace.size();) {
+    std::size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    const std::string_view line(trace.data() + at, end - at);
+    at = end + 1;
+    const std::size_t event = line.find(",\"event\":");
+    const std::string_view rest = line.substr(event == std::string_view::npos ? 0 : event);
+    if (rest.rfind(",\"event\":\"state\"", 0) == 0 || rest.rfind(",\"event\":\"tick\"", 0) == 0) {
+      continue;
+    }
+    events.emplace_back(rest);
+  }
+  return events;
 }
 
 }  // namespace
@@ -83,11 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     parts[i].size());
   }
   const std::vector<std::uint8_t> scoreBefore = Read("res/snake.sna");
+  fs::create_directory("recorded");
 
   std::istringstream in(scriptText);
   std::string error;
   virtualhost::ClearTrace();
-  const int code = headless::RunSession(in, &error);
+  const int code = headless::RunSession(in, &error, Recording);
   if (code == 2) {
     fuzz::Check(error.rfind("snake-headless: script line ", 0) == 0, "a bad script is named");
     fuzz::Check(virtualhost::Trace().empty(), "nothing runs for a bad script");
@@ -107,5 +131,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the score file changes in its best-score slot only");
     }
   }
+
+  // The recording, from the same files, shows the same events again.
+  const std::vector<std::string> played = Events(virtualhost::Trace());
+  if (scoreBefore.empty()) {
+    fs::remove("res/snake.sna");
+  } else {
+    fuzz::WriteFile("res/snake.sna", scoreBefore.data(), scoreBefore.size());
+  }
+  virtualhost::ClearTrace();
+  const int replayed = headless::ReplaySession(Recording);
+  fuzz::Check(replayed == 0, "the session's recording replays to its end");
+  // Both end with their exit line. The replay may go on past the run's last event: a script
+  // that ends in the game's closing second cuts short what the replay plays to its end.
+  const std::vector<std::string> shown = Events(virtualhost::Trace());
+  fuzz::Check(shown.size() >= played.size() &&
+                  std::equal(played.begin(), played.end() - 1, shown.begin()),
+              "the replay shows what the session did");
   return 0;
 }

@@ -36,6 +36,10 @@ for entry in "${cases[@]}"; do
     echo $? >rc.txt
     after=$(ls -l --time-style=+ res | md5sum; cat res/snake.sna 2>/dev/null | md5sum)
     [ "$before" = "$after" ] || echo "the disk changed" >listing.txt
+    # A picture dump that the full disk cuts short.
+    printf "wait 10\ndump window res/f1\n" >dump.txt
+    "$3" dump.txt >/dev/null 2>dump-err.txt
+    echo $? >dump-rc.txt
   ' full-disk "$options" "$prepare" "$HEADLESS"
   status=$?
   set -e
@@ -45,6 +49,9 @@ for entry in "${cases[@]}"; do
   [ "$(wc -l <err.txt)" -eq 1 ] || fail "$name: not one line on standard error: $(cat err.txt)"
   grep -qxF 'snake: the best score could not be stored in res/snake.sna: No space left on device' err.txt ||
     fail "$name: the line does not say the disk is full: $(cat err.txt)"
+  [ "$(cat dump-rc.txt)" -eq 1 ] || fail "$name: a dump to the full disk ended with $(cat dump-rc.txt)"
+  grep -qxF 'snake-headless: output lost: cannot write res/f1: No space left on device' dump-err.txt ||
+    fail "$name: the dump to the full disk: $(cat dump-err.txt)"
   check "
 box = first('messagebox')
 assert 'Score:5 ' in box['text'], box

@@ -10,6 +10,9 @@ cases=(
   'wait 10 20|1'
   'wait|1'
   'wait 4294967296|1'
+  'wait 86400001|1'
+  'wait 10\nwait 4294967295|2'
+  'boxdelay 3600001|1'
   '# a comment\n\nkey sideways|3'
   'key 256|1'
   'key|1'
@@ -53,38 +56,77 @@ for script in "${good[@]}"; do
   [ "$RC" -eq 0 ] || fail "exit code $RC for the good script: $script: $(cat err.txt)"
   check 'assert events[-1]["event"] == "exit" and events[-1]["code"] == 0, events[-1]'
 done
-# The longest wait parses (a run of it would last 49 days of virtual time).
-printf 'wait 4294967295\nfrobnicate\n' >long.txt
+# The longest wait and the longest message box parse (a run of the wait would last a day of
+# virtual time); one millisecond more is refused above.
+printf 'boxdelay 3600000\nwait 86400000\nfrobnicate\n' >long.txt
 set +e
 "$HEADLESS" long.txt >out.jsonl 2>err.txt
 set -e
-grep -q "line 2\b" err.txt || fail "the longest wait was refused: $(cat err.txt)"
+grep -q "line 3\b" err.txt || fail "the longest wait or box was refused: $(cat err.txt)"
 
-# The waits add up in 64-bit microseconds. In a script file, 2147483 of the longest wait still
-# end in time (the line after them is the one refused); the next one would take the end beyond
-# what the run can reach, and that wait is refused, naming its line, before anything runs.
-waits() {
-  set +e
-  # A wait that slips through would start a run of 292,000 years: the timeout ends it.
-  timeout 120 "$HEADLESS" <(yes 'wait 4294967295' | head -n "$1"; printf '%b' "$2") \
-    >out.jsonl 2>err.txt
-  RC=$?
-  set -e
-}
-waits 2147483 'frobnicate\n'
-[ "$RC" -eq 2 ] && grep -q "line 2147484: unknown command" err.txt ||
-  fail "2147483 of the longest wait were refused: $(cat err.txt)"
-waits 2147484 ''
+# The waits add up in 64-bit microseconds. In a script file, 106751991 of the longest wait still
+# end in time; the next one would take the end beyond what the run can reach, and that wait is
+# refused, naming its line (so every one before it was taken), before anything runs.
+set +e
+# A wait that slipped through would start a run of 292,000 years: the timeout ends it.
+timeout 300 "$HEADLESS" <(yes 'wait 86400000' | head -n 106751992) >out.jsonl 2>err.txt
+RC=$?
+set -e
 [ "$RC" -eq 2 ] || fail "exit code $RC for waits beyond the end of time"
-grep -q "line 2147484: the waits add up to more than" err.txt ||
+grep -q "line 106751992: the waits add up to more than" err.txt ||
   fail "the wait that passes the end is not named: $(cat err.txt)"
 [ "$(wc -l <err.txt)" -eq 1 ] && [ ! -s out.jsonl ] || fail "the game ran, or more than one line"
 
-# A script file that cannot be read.
+# A line longer than any command needs is refused, naming it, before the rest of it is read:
+# from a file, from standard input, and from an input without any line end at all (50 MB of
+# zero bytes, a file like /dev/zero but with an end, should the refusal ever go missing).
+python3 -c 'import sys; sys.stdout.write("wait 10\n# " + "x" * 8190 + "\nwait 10\n")' >longest.txt
+python3 -c 'import sys; sys.stdout.write("wait 10\nwait 10\n# " + "x" * 8191 + "\nwait 10\n")' >too-long.txt
+for how in 'longest.txt' '- <longest.txt'; do
+  set +e
+  eval "\"\$HEADLESS\" $how" >out.jsonl 2>err.txt
+  RC=$?
+  set -e
+  [ "$RC" -eq 0 ] || fail "a line of 8192 characters was refused ($how): $(cat err.txt)"
+done
+truncate -s 50M zeros.bin
+for how in 'too-long.txt' '- <too-long.txt' 'zeros.bin' '- <zeros.bin'; do
+  set +e
+  eval "timeout 20 \"\$HEADLESS\" $how" >out.jsonl 2>err.txt
+  RC=$?
+  set -e
+  line=3
+  [[ $how == *zeros.bin ]] && line=1
+  [ "$RC" -eq 2 ] || fail "exit code $RC, not 2, for a line too long ($how)"
+  grep -qx "snake-headless: script line $line: the line is longer than 8192 characters" err.txt ||
+    fail "the line too long is not named ($how): $(cat err.txt)"
+done
+
+# Control characters from the script are shown escaped in the message, never sent as they are.
+printf 'wait 10\n\033[2J\a\x7f\x01 1\n' >control.txt
+set +e
+"$HEADLESS" control.txt >out.jsonl 2>err.txt
+RC=$?
+set -e
+[ "$RC" -eq 2 ] || fail "exit code $RC for a command of control characters"
+grep -qxF "snake-headless: script line 2: unknown command '\x1b[2J\x07\x7f\x01'" err.txt ||
+  fail "the control characters are not shown escaped: $(cat -v err.txt)"
+! grep -q $'[\x01-\x08\x0b-\x1f\x7f]' err.txt || fail "a control character reached the message"
+
+# A script file that cannot be read, and a folder named as the script.
 set +e
 "$HEADLESS" "$WORK/no-such-script.txt" >out.jsonl 2>err.txt
 RC=$?
 set -e
 [ "$RC" -eq 2 ] || fail "exit code $RC for a missing script file"
 [ -s err.txt ] || fail "no message for a missing script file"
+mkdir a-folder
+set +e
+"$HEADLESS" a-folder >out.jsonl 2>err.txt
+RC=$?
+set -e
+[ "$RC" -eq 2 ] || fail "exit code $RC for a folder as the script"
+grep -qxF "snake-headless: the script a-folder is a folder" err.txt ||
+  fail "a folder as the script is not said: $(cat err.txt)"
+[ ! -s out.jsonl ] || fail "the game ran for a folder as the script"
 echo "script errors: ${#cases[@]} bad scripts refused"

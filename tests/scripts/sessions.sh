@@ -24,8 +24,10 @@ fresh_score() {
   return 0
 }
 
-for script in "$REPLAYS"/*.txt; do
-  name=$(basename "$script" .txt)
+# record_and_replay NAME SCRIPT: records the script, replays the recording over a score file
+# of the player's own, and compares the traces' events; the player's file stays as it was.
+record_and_replay() {
+  local name=$1 script=$2 rc
   fresh_score "$name"
   set +e
   "$HEADLESS" --record "$name.session" "$script" >recorded.jsonl 2>err.txt
@@ -33,7 +35,9 @@ for script in "$REPLAYS"/*.txt; do
   set -e
   [ "$rc" -eq 0 ] || fail "$name: recording ended with $rc: $(cat err.txt)"
   [ ! -s err.txt ] || fail "$name: the recording said: $(cat err.txt)"
-  cmp -s recorded.jsonl "$REPLAYS/$name.jsonl" || fail "$name: recording changed the trace"
+  if [ -f "$REPLAYS/$name.jsonl" ]; then
+    cmp -s recorded.jsonl "$REPLAYS/$name.jsonl" || fail "$name: recording changed the trace"
+  fi
   # The player's own best of 163, other than any the recording read.
   printf '\0\0\0\0\0\0\0\0\243\0\0\0' >res/snake.sna
   cp res/snake.sna player.sna
@@ -45,6 +49,27 @@ for script in "$REPLAYS"/*.txt; do
   diff <(events recorded.jsonl) <(events replayed.jsonl) >/dev/null ||
     fail "$name: the replay's trace differs: $(diff <(events recorded.jsonl) <(events replayed.jsonl) | head -5)"
   cmp -s player.sna res/snake.sna || fail "$name: the replay changed the player's score file"
+}
+
+for script in "$REPLAYS"/*.txt; do
+  record_and_replay "$(basename "$script" .txt)" "$script"
+done
+
+# Every session a host records replays to the same events: whatever the game reads first
+# (input before the first idle pass makes New Game's start, or no time at all, the first
+# reading of the clock), and a session that ends while the game's message box is open.
+odd_sessions=(
+  'command 101\nwait 3000\n'
+  'seed 7\ncommand 101\nkey down\nwait 2500\n'
+  'key left\ncommand 204\ncommand 101\nwait 4000\n'
+  'command 201\nwait 1500\n'
+  'command 103\nwait 1500\n'
+  'key escape\nwait 1500\n'
+  'wait 10\ncommand 204\ncommand 101\nwait 2500\n'
+)
+for i in "${!odd_sessions[@]}"; do
+  printf '%b' "${odd_sessions[$i]}" >"odd-$i.txt"
+  record_and_replay "odd-$i" "odd-$i.txt"
 done
 # A name from the command line is the player's own, a backslash and all.
 "$HEADLESS" --record 'odd\name.session' "$REPLAYS/demo.txt" >/dev/null 2>err.txt ||
@@ -62,6 +87,9 @@ fresh_score old_apple_shedding
 "$HEADLESS" --record good.session "$REPLAYS/old_apple_shedding.txt" >/dev/null
 over=$(grep -n '^over ' good.session | head -1 | cut -d: -f1)
 seed=$(grep -n '^seed ' good.session | head -1 | cut -d: -f1)
+tick=$(grep -n '^tick ' good.session | sed -n 3p | cut -d: -f1)
+idle=$(grep -n '^idle ' good.session | sed -n 40p | cut -d: -f1)
+box=$(grep -n '^box ' good.session | head -1 | cut -d: -f1)
 last=$(wc -l <good.session)
 
 # edit (a sed script, or "cut N" to keep the first N lines) | exit code | text in the message
@@ -74,6 +102,12 @@ cases=(
   "${over}s/^over [0-9]*/over 999/|3|line $over"
   "${seed}s/^seed .*/seed 12345/|3|the recording with"
   "${seed}d|3|line $seed"
+  "${tick}s/^tick .*/tick 2147483647/|2|line $tick: a time change is at most a day"
+  "${tick}s/^tick .*/tick 86400001/|2|line $tick: a time change is at most a day"
+  "${tick}s/^tick .*/tick -86400001/|2|line $tick: a time change is at most a day"
+  "${idle}s/^idle .*/idle 2147483647 13/|2|line $idle: a time change is at most a day"
+  "${idle}s/^idle .*/idle 13 4294967295/|2|line $idle: a time change is at most a day"
+  "${box}s/^box .*/box 86400001/|2|line $box: a message box stays open a day at most"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r edit code text <<<"$entry"
@@ -84,7 +118,8 @@ for entry in "${cases[@]}"; do
   fi
   fresh_score old_apple_shedding
   set +e
-  "$HEADLESS" --replay bad.session >out.jsonl 2>err.txt
+  # A gap that slipped through would hold the replay for its length: the timeout ends it.
+  timeout 120 "$HEADLESS" --replay bad.session >out.jsonl 2>err.txt
   rc=$?
   set -e
   [ "$rc" -eq "$code" ] || fail "'$edit': exit code $rc, not $code: $(cat err.txt)"
@@ -92,6 +127,12 @@ for entry in "${cases[@]}"; do
   grep -q "bad.session" err.txt || fail "'$edit': the message does not name the file: $(cat err.txt)"
   grep -q "$text" err.txt || fail "'$edit': the message does not say '$text': $(cat err.txt)"
 done
+# A gap of a day, the longest a session holds, replays (a day on the clock shows the same
+# minutes and seconds, so the game reports the same).
+sed "${tick}s/^tick .*/tick 86400000/" good.session >day.session
+fresh_score old_apple_shedding
+"$HEADLESS" --replay day.session >out.jsonl 2>err.txt || fail "a gap of a day: $(cat err.txt)"
+
 set +e
 "$HEADLESS" --replay no-such.session >out.jsonl 2>err.txt
 rc=$?
@@ -108,4 +149,4 @@ set -e
 [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "x.session" err.txt ||
   fail "an unwritable recording: $(cat err.txt)"
 cmp -s out.jsonl "$REPLAYS/maze.jsonl" || fail "an unwritable recording changed the game"
-echo "sessions: every golden replay recorded and replayed; ${#cases[@]} broken files refused"
+echo "sessions: every golden replay and ${#odd_sessions[@]} scripts recorded and replayed; ${#cases[@]} broken files refused"

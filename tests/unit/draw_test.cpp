@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "game/game.h"
+#include "platform/virtual/virtual_host.h"
 #include "test_files.h"
 
 namespace {
@@ -163,6 +165,63 @@ TEST(PaintBoard, DrawsEachCellsTileAndNothingForCodesTheListLacks) {
         << "the columns beside the board stay untouched";
   }
   snake::ClearBytes(&snake::board, sizeof snake::board);
+}
+
+// A paint draws only the board cells whose code changed and copies to the window picture only
+// what was drawn into either surface since the last copy: after any mix of drawing, tiles
+// reloaded and overlays, both hold exactly what painting every cell and copying the whole
+// picture would have given.
+TEST(PaintBoard, WhatAPaintLeavesOutIsWhatItWouldHaveDrawnAgain) {
+  testfiles::WorkingFolder folder;
+  virtualhost::Reset({});
+  virtualhost::CaptureTrace(true);
+  testfiles::WriteBytes("res/sys.bmp", testfiles::Bmp24(518, 84, testfiles::CoordinatePixels(518, 84)));
+  std::vector<std::uint32_t> strip(17 * 16 * 16);
+  for (std::size_t i = 0; i < strip.size(); ++i)
+    strip[i] = 0x010203u * static_cast<std::uint32_t>((i % (17 * 16)) / 16 + 1) + (i & 0xFF);
+  testfiles::WriteBytes("res/snake.bmp", testfiles::Bmp24(17 * 16, 16, strip));
+  snake::ResetDrawing();
+  snake::CreateDrawingObjects();
+  OwnedSurface back(518, 474, std::vector<std::uint32_t>(518 * 474, 0u));  // as it should be
+  OwnedSurface shown(518, 474, std::vector<std::uint32_t>(518 * 474, 0u));
+  auto same = [](const Surface& a, const Surface& b) {
+    return std::equal(a.pixels, a.pixels + 518 * 474, b.pixels);
+  };
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> choice(0, 99), cell(0, snake::BoardCells - 1), code(0, 19),
+      x(-20, 530), y(-20, 480), side(1, 90);
+  for (int round = 0; round < 4000; ++round) {
+    const int what = choice(random);
+    if (what < 30) {
+      for (int i = choice(random) % 4; i >= 0; --i)
+        snake::board.cells[cell(random)] = static_cast<std::uint8_t>(code(random));
+    } else if (what < 55) {
+      snake::PaintBoard(snake::BackBuffer());
+      snake::PaintBoard(back.surface);
+    } else if (what < 75) {
+      const int tx = x(random), ty = y(random), w = side(random), h = side(random);
+      const int sx = x(random) % 518, sy = y(random) % 84;
+      snake::CopyRect(snake::BackBuffer(), tx, ty, w, h, snake::SystemSheet(), sx, sy);
+      snake::CopyRect(back.surface, tx, ty, w, h, snake::SystemSheet(), sx, sy);
+    } else if (what < 82) {
+      const bool music = choice(random) % 2 == 0;
+      const snake::Piece& piece = music ? snake::MusicOverlay : snake::PauseOverlay;
+      snake::ShowOverlay(1, music ? platform::Overlay::Music : platform::Overlay::Pause);
+      snake::CopyRect(shown.surface, snake::OverlayX, snake::OverlayY, piece.width, piece.height,
+                      snake::SystemSheet(), piece.x, piece.y);
+    } else if (what < 97) {
+      snake::CopyBackBufferToWindow();
+      shown.pixels = back.pixels;
+    } else {
+      // The tiles and the back buffer made again, as a new window does.
+      snake::CreateDrawingObjects();
+      std::fill(back.pixels.begin(), back.pixels.end(), 0u);
+    }
+    ASSERT_TRUE(same(snake::BackBuffer(), back.surface)) << "round " << round << ", step " << what;
+    ASSERT_TRUE(same(snake::WindowPicture(), shown.surface)) << "round " << round << ", step " << what;
+  }
+  snake::ClearBytes(&snake::board, sizeof snake::board);
+  snake::ResetDrawing();
 }
 
 TEST(DrawingObjects, MissingPicturesLeaveTheirPicturesOut) {
