@@ -16,6 +16,7 @@ bool LoadBmpFile(const char* gameName, std::vector<std::uint32_t>& pixels, std::
   width = height = 0;
   const platform::Handle file =
       platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
+  // Quirk: a missing picture is no error and shows no dialog: its pictures are left out.
   if (file == 0) return false;
   std::vector<std::uint8_t> bytes;
   for (;;) {

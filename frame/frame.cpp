@@ -31,7 +31,7 @@ WindowGeometry ComputeWindowGeometry(std::uint32_t screenWidth, std::uint32_t sc
   WindowGeometry geometry{};
   geometry.width = BackBufferWidth;
   geometry.height = static_cast<std::uint32_t>(adjusted.bottom - adjusted.top) - 3u;
-  // On a screen smaller than the window the coordinate is 0, not an unsigned wrap.
+  // Mended: on a screen smaller than the window the coordinate is 0, not an unsigned wrap.
   geometry.x = screenWidth >= geometry.width ? (screenWidth - geometry.width) >> 1 : 0;
   geometry.y = screenHeight >= geometry.height ? (screenHeight - geometry.height) >> 1 : 0;
   return geometry;
@@ -105,7 +105,8 @@ void IdlePass() {
 
 void UpdateClock() {
   const std::uint32_t elapsed = Read(Reading::Clock, platform::TickCount()) - gameState.startTick;
-  gameState.minutes = (elapsed % 3600000u) / 60000u;  // whole hours are not shown
+  // Quirk: before the first New Game it counts from the system's start, and hours never show.
+  gameState.minutes = (elapsed % 3600000u) / 60000u;
   gameState.seconds = (elapsed % 60000u) / 1000u;
   if (gameState.seconds == 0) CopyPiece(BackBuffer(), SecondsFieldX, PatchRow, NarrowBlankPatch);
   if (gameState.minutes == 0) CopyPiece(BackBuffer(), MinutesFieldX, PatchRow, NarrowBlankPatch);
@@ -133,7 +134,7 @@ void MeasureRate() {
   const std::int32_t elapsed = static_cast<std::int32_t>(now - rateWindowStart);
   if (ratePassCount == 0) rateWindowStart = now;
   if (elapsed > 1000) {
-    // 1000 / elapsed as a fixed-point factor with 8 fractional bits, truncated twice.
+    // Quirk: 1000 / elapsed with 8 fractional bits, truncated twice: 0 after a hold over 256 s.
     gameState.measuredRate = ((256000u / static_cast<std::uint32_t>(elapsed)) * ratePassCount) >> 8;
     ratePassCount = 1;
     rateWindowStart = now;

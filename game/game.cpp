@@ -32,8 +32,7 @@ void EndGame(std::uint32_t reason) {
 // Moves the head one cell and eats what lies there; false when the move ended the game.
 bool MoveHead(TickOutcome& outcome) {
   if (!OnBoard(gameState.headX, gameState.headY)) {
-    // A head left off the board by an ended game (Pause used twice): leave no trail
-    // outside the board, move on and end the game again.
+    // Mended: a head left off the board (an ended game, Pause twice) moves on, writing nothing.
     gameState.headX += gameState.dirX;
     gameState.headY += gameState.dirY;
     EndGame(Outside);
@@ -52,7 +51,7 @@ bool MoveHead(TickOutcome& outcome) {
     gameState.score += gameState.speedLevel;
     outcome.ateApple = true;
   } else if (code == OldApple) {
-    // Replaces any shedding under way; it is not added to it.
+    // Quirk: it replaces the shedding under way, not adds to it, with no sound: as it always did.
     gameState.shrink = gameState.score >> 1;
   } else if (code != Empty) {
     EndGame(code == Wall ? InWall : Bitten);
@@ -71,7 +70,7 @@ void MoveTail() {
   }
   if (gameState.shrink != 0) {
     if (gameState.tailX == gameState.headX && gameState.tailY == gameState.headY) {
-      // The snake is down to its head: shedding stops rather than clear the last cell.
+      // Mended: the snake is down to its head: shedding stops rather than clear the last cell.
       gameState.shrink = 0;
     } else {
       AdvanceTail();
@@ -165,13 +164,15 @@ void DropItem() {
   if (kind < FirstApple || kind > OldApple) return;
   if (kind == OldApple && gameState.oldAppleOn == 0) kind = LastApple;
   std::uint8_t& cell = board.cells[column + BoardColumns * row];
-  if (cell == Empty) cell = static_cast<std::uint8_t>(kind);  // no other cell is tried
+  // Quirk: an item offered on a taken cell is lost, no other cell tried, and none ever expires.
+  if (cell == Empty) cell = static_cast<std::uint8_t>(kind);
 }
 
 TickOutcome RunTick() {
   TickOutcome outcome;
   if (gameState.halted != 0) return outcome;
   outcome.ran = true;
+  // Quirk: the head moves before the tail, so it bites the cell the tail was about to leave.
   if (MoveHead(outcome)) {
     MoveTail();
     DropItem();

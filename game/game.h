@@ -38,7 +38,8 @@ enum SpeedLevel : std::uint32_t { Slow = 0, Medium = 1, Fast = 2 };
 // Every field a 32-bit word, in this order, at its value at program start. Options
 // hold 0 or all bits set.
 struct GameState {
-  std::uint32_t paused = 1;  // the first Pause after start resumes
+  // Quirk: set at start, so the first Pause starts play on the start board, unseeded, as ever.
+  std::uint32_t paused = 1;
   std::uint32_t startTick = 0;
   std::uint32_t musicOn = 0;
   std::uint32_t endReason = 0;

@@ -58,8 +58,9 @@ void JoinTexts(const char* first, const char* second, char* destination) {
 
 void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minutes,
                    std::uint32_t seconds, char* text) {
-  // Composed fresh each time: the score takes at least five places after "Score:",
-  // so up to four digits read exactly as they always have and no old digit survives.
+  // Mended: composed fresh each time, so no digit of an earlier report survives.
+  // The score takes at least five places after "Score:": up to four digits read as they
+  // always have, and five or more never overwrite "Time:".
   char* at = reportTemplate;
   Append(at, "Score:");
   at = WriteField(at, score, 5);

@@ -12,8 +12,8 @@ namespace {
 // The score file is the player's own: the host keeps it in the player's folder.
 constexpr platform::FilePlace Place = platform::FilePlace::Player;
 
-// Open for reading and writing, creating the file; a file we may only read still gives
-// its best score.
+// Open for reading and writing, creating the file.
+// Mended: a file we may only read still gives its best score; a best not stored is said once.
 platform::Handle OpenForRead(const char* path) {
   platform::Handle file =
       platform::OpenFile(Place, path, platform::FileAccess::ReadWriteOpenAlways);

@@ -85,7 +85,7 @@ std::intptr_t StartupDialogProc(platform::Handle dialog, std::uint32_t msg, std:
       return 1;
     }
     case message::Command:
-      // Only the button's own click ends the dialog; Escape's cancel command is swallowed.
+      // Quirk: only the button's own click ends it; Escape's cancel and Enter's OK are ignored.
       if (wParam == ReadyButtonId) StartupDialogProc(dialog, message::Close, 0, 0);
       return 1;
     case message::Close:

@@ -8,6 +8,7 @@ using platform::MenuBreak;
 using platform::MenuEnd;
 using platform::MenuPopup;
 
+// Quirk: no accelerators: the items are reached by the mouse and their mnemonics, as ever.
 const platform::MenuItem MainMenuItems[] = {
     {MenuPopup, 0, "&Game"},
     {0, command::NewGame, "&New Game"},

@@ -72,6 +72,8 @@ void OnClose(platform::Handle window) {
 }
 
 void OnKey(platform::Handle window, std::uintptr_t code) {
+  // Quirk: no reversal check: the arrow back is taken and a longer snake bites itself, as ever.
+  // Quirk: no queue of turns: an arrow replaces the direction, the last before a tick counts.
   switch (code) {
     case key::Right:
       gameState.dirX = 1;
@@ -90,6 +92,7 @@ void OnKey(platform::Handle window, std::uintptr_t code) {
       gameState.dirY = -1;
       break;
     case key::Escape:
+      // Quirk: Escape quits at once, with no question, even in a game: it always has.
       MainWindowProc(window, message::Close, 0, 0);
       break;
     default:
@@ -131,6 +134,7 @@ void SetSpeed(platform::Handle window, std::uint32_t level) {
   platform::SetTimer(window, GameTimerId, SpeedPeriods[level], StepGame);
 }
 
+// Quirk: stops a game but not the pause toggle (the next Pause pauses); the score field shows 0.
 void ToggleMaze(platform::Handle window) {
   gameState.mazeOn = ~gameState.mazeOn;
   DrawZeroStrip();
@@ -157,14 +161,12 @@ void PlayTick(platform::Handle window, std::uint32_t systemTime) {
   }
   RecordTick(systemTime);
   if (tick.ateApple) platform::PlayWave(PopSound);
-  // The tick draws the score one pixel right of where the other events draw it:
-  // deliberate, the strip has always looked like this.
+  // Quirk: the tick draws the score one pixel right of the others: the strip always looked so.
   if (tick.moved) DrawScoreField(gameState.score, TickScoreFieldX);
   platform::InvalidateWindow(window);
   if (tick.ended) {
     platform::PlayWave(EndSound);
-    // Escape or the close box on a replay's message box ends the replay, as Escape does
-    // anywhere else in it: the window closes.
+    // Mended: Escape or the close box on a replay's message box ends the replay, as elsewhere.
     if (ReportGameOver(mainWindowHandle)) MainWindowProc(window, message::Close, 0, 0);
   }
 }
@@ -205,7 +207,8 @@ void RunCommand(platform::Handle window, std::uint32_t id) {
       ToggleMaze(window);
       break;
     default:
-      break;  // the About item's identifier 0 among them
+      // Quirk: the About item sends identifier 0, which does nothing, as it always did.
+      break;
   }
 }
 

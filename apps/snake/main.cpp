@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   // own setting wins.
   setenv("GDK_GL", "disable", 0);
   int code = 0;
-  if (snakeapp::GaveHelp(argc, argv, code)) return code;  // before GTK: help needs no display
+  // Mended: help comes before GTK, since it needs no display; help not written ends with 1.
+  if (snakeapp::GaveHelp(argc, argv, code)) return code;
   gtkhost::StartHost(argc, argv);  // GTK takes out the options that are its own
   if (!snakeapp::StartFromOptions(argc, argv, code)) return code;
   // A recording cut short by a signal or a lost display keeps what was played.

@@ -39,6 +39,7 @@ std::uint32_t Field32(const std::uint8_t* bytes, std::size_t at) {
 
 }  // namespace
 
+// Mended: a picture its file cannot hold, over 2048 pixels or off its palette is a missing one.
 bool BmpFitsItsFile(const std::uint8_t* bytes, std::size_t size) {
   if (bytes == nullptr || size < 18 || bytes[0] != 'B' || bytes[1] != 'M') return false;
   const std::uint32_t headerSize = Field32(bytes, 14);

@@ -4,6 +4,7 @@
 
 namespace classic {
 
+// Quirk: ticks missed while the thread was held fold into one on the grid; none is made up.
 std::int64_t NextTimerDue(std::int64_t due, std::int64_t period, std::int64_t now) {
   if (period <= 0) period = 1;
   if (now < due) now = due;

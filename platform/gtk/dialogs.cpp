@@ -226,6 +226,7 @@ GdkPixbuf* LoadPicture(const char* gameName) {
   return FromPixels(pixels, width, height, false);
 }
 
+// Mended: an icon image stored as PNG gives the icon too (GDK's icon loader refused it).
 // The icon file's image of the standard size: a bitmap image through the game's checked
 // decoder, a PNG one through GDK once its header is within the same limit.
 GdkPixbuf* LoadIcon(const char* gameName) {
@@ -240,6 +241,7 @@ GdkPixbuf* LoadIcon(const char* gameName) {
   return FromPixels(pixels, width, height, true);
 }
 
+// Mended: Enter no longer ends the dialog: the button is no default one, as under Windows.
 // Keys as the classic dialog manager takes them in a dialog whose push button is not the
 // default one: Escape is the cancel command and Enter the OK command, both sent to the dialog
 // procedure, which decides what they do (the game's ignores both); Space clicks the focused
@@ -298,6 +300,7 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
   gtk_window_set_deletable(asWindow, FALSE);
   gtk_window_set_modal(asWindow, TRUE);
   gtk_window_set_type_hint(asWindow, GDK_WINDOW_TYPE_HINT_DIALOG);
+  // Mended: no critical warning on a Wayland seat without a pointer (GTK's centring sought it).
   // GTK centres a window on the monitor under the pointer. A Wayland compositor places every
   // window itself, and on one whose seat has no pointer (a headless one) GTK's search for the
   // pointer fails with a critical warning: the centring is asked for only where it is done.

@@ -27,6 +27,7 @@ bool HasFolder(const char* folder, const char* inside) {
   return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Mended: the game's files are found wherever it is started from (it showed a black board).
 void FindGameFolder() {
   char program[4096];
   const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
@@ -71,7 +72,7 @@ void FindPlayerFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && !posixhost::UsableHome(home)) {
     ::unsetenv("HOME");
   }
-  // Said once at start: the game plays on, and its best score is not kept.
+  // Mended: said once at start, with no folder made: the game plays on, its best score unkept.
   if (problem != nullptr) {
     char line[4500];
     std::snprintf(line, sizeof line, "snake: %s", problem);

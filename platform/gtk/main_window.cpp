@@ -112,6 +112,7 @@ void DrawPicture(cairo_t* cr, const platform::Picture& picture, std::int32_t x, 
   cairo_restore(shownContext);
 }
 
+// Mended: on Wayland a present outside a paint reaches the screen (Pause's overlay did not).
 // A drawing on the client area outside GTK's own frames: a present, the restore after a menu.
 // An X server shows what is drawn on the area's window as it is drawn. GDK on Wayland hands the
 // compositor a picture of the whole window, and only at the end of a frame: there the drawing
@@ -201,8 +202,8 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer) {
-  // The close box asks the game; the window stays until the game ends the process. While the
-  // message box is open its owner takes no input, its close box included.
+  // The close box asks the game; the window stays until the game ends the process.
+  // Quirk: while the message box is open its owner takes no input, its close box included.
   if (modalDepth == 0) SendToWindow(platform::message::Close, 0, 0);
   return TRUE;
 }
@@ -230,6 +231,7 @@ void SetCheck(std::size_t index, bool checked) {
   menu.settingCheck = false;
 }
 
+// Mended: a menu is off the screen before its command holds the thread (Music on, Exit).
 // GTK has taken the drop-down menu down, but with no compositor the server leaves its pixels
 // until the window under it is drawn again, and a command that holds the thread (Music on,
 // Exit) would leave the menu drawn open for the whole hold. What the client area showed is
@@ -251,7 +253,7 @@ void RestoreClientArea() {
 void OnMenuItem(GtkMenuItem*, gpointer slot) {
   const std::size_t index = GPOINTER_TO_SIZE(slot);
   if (menu.settingCheck) return;
-  // GTK has just flipped the check mark itself; only the program sets it, so put it back.
+  // Quirk: GTK has just flipped the check mark itself; only the game sets one, so put it back.
   if (menu.checkable[index]) SetCheck(index, menu.checked[index]);
   RestoreClientArea();
   SendToWindow(platform::message::Command, menu.ids[index], 0);
@@ -341,7 +343,7 @@ void StartHost(int& argc, char**& argv) {
   const char* report = std::getenv("SNAKE_REPORT");
   reporting = report != nullptr && report[0] == '1';
   if (!gtk_init_check(&argc, &argv)) {
-    // GTK's own word is a bare warning; the player hears in one line what is missing.
+    // Mended: GTK's own word is a bare warning; the player hears in one line what is missing.
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* named = x11 != nullptr ? x11 : wayland;
@@ -512,8 +514,8 @@ bool TakeAndDispatchMessage(std::uint32_t& code) {
     return false;
   }
   g_main_context_iteration(nullptr, FALSE);
-  // An open menu holds the thread in a loop of its own, as a desktop menu does: the game timer
-  // and the paints go on, the main loop's idle pass waits until the menu has closed.
+  // Quirk: an open menu holds the thread, as a desktop menu does: the idle pass waits for it.
+  // The game timer and the paints go on in the menu's own loop.
   while (menu.openPopups > 0 && !gtkhost::quitPosted) g_main_context_iteration(nullptr, TRUE);
   return true;
 }

@@ -168,8 +168,8 @@ std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
     if (put <= 0) break;
     done += static_cast<std::uint32_t>(put);
   }
-  // A record changed in place (the best score) is on the disk before the game hears it was
-  // written, so a power cut after a game keeps it; bytes the disk refused count as not written.
+  // Mended: a best score is on the disk before the game hears it was written: a power cut keeps it.
+  // A record changed in place is flushed at once; bytes the disk refused count as not written.
   // A file written from its start in pieces (a recording) is flushed once, when it is closed.
   if (done > 0 && (::fcntl(Descriptor(file), F_GETFL) & O_ACCMODE) == O_RDWR &&
       ::fsync(Descriptor(file)) != 0 && errno != EINVAL) {

@@ -68,6 +68,7 @@ char pathText[2 * MAX_PATH];
 
 bool OnDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
 
+// Mended: a best score survives a power cut: a written file is flushed to the disk as it closes.
 // The files written since they were opened: their writes reach the disk when they close, so
 // a best score survives a power cut. The game has one file open at a time, two at most.
 HANDLE writtenFiles[4] = {};
@@ -90,6 +91,7 @@ HANDLE Open(const char* path, FileAccess access) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Mended: a game folder the player may not write keeps the best score in the application data.
 // The player's file beside the program where it is there or can be made there; else, as in a
 // folder the player may not write (Program Files), in the application data, for the whole run.
 HANDLE OpenPlayerFile(const char* name, FileAccess access, char* path, std::size_t size) {
@@ -147,6 +149,7 @@ Handle OpenFile(FilePlace place, const char* name, FileAccess access) {
     lastError = GetLastError();
     return 0;
   }
+  // Mended: nothing in a file's place holds the game up: a pipe or a device counts as missing.
   // A named pipe opens at once but its first read waits for a writer; a device never ends.
   if (!OnDisk(file)) {
     CloseHandle(file);

@@ -21,8 +21,7 @@ MSG loopMessage;
 // The window picture as the game last handed it over: what the window shows.
 Picture shownPicture{};
 
-// The exit code of a program that could not open its windows (no display, say), which
-// would otherwise run on without any.
+// Mended: a program that cannot open its windows (no display, say) ends at once with this code.
 constexpr UINT NoWindowExitCode = 1;
 
 [[noreturn]] void EndWithoutWindow(const char* line) {
@@ -88,6 +87,7 @@ void PresentNow(Handle window, const Picture& picture, std::int32_t x, std::int3
   FlushToScreen();
 }
 
+// Mended: under Wine a closed menu leaves no piece of itself on the board during a hold.
 // A menu that has just closed can leave a piece of its picture on the window until the
 // thread next reads the display's events under Wine, and the command may hold the thread for
 // a second before then (Music on, Exit). Windows puts back the pixels under a closed menu

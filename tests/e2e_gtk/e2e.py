@@ -972,9 +972,14 @@ def fault_unreadable(path):
     os.chmod(path, 0)
 
 
+def fault_oversized(path):
+    os.truncate(path, (4 << 20) + 1)  # the file as it was, then zeros to one byte over 4 MiB
+
+
 FAULTS = [("missing", fault_missing), ("empty", fault_empty), ("truncated", fault_truncated),
           ("a directory", fault_directory), ("a named pipe", fault_fifo),
-          ("a link to /dev/zero", fault_zero), ("unreadable", fault_unreadable)]
+          ("a link to /dev/zero", fault_zero), ("unreadable", fault_unreadable),
+          ("over 4 MiB", fault_oversized)]
 APPLES = range(9, 14)  # the cell codes of the five apples
 
 

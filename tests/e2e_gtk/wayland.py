@@ -425,7 +425,10 @@ def case_play(args):
         if game.find_line(r"dialog-ended"):
             raise Failure("Escape, Enter or the close request ended the dialog")
 
-        play.pass_dialog()
+        window = play.pass_dialog()
+        # Wayland has no icon per window: the desktop takes snake.desktop's by the app id.
+        if window.get("app_id") != "snake":
+            raise Failure("the main window's app id is %r, not snake" % window.get("app_id"))
         head, empty = play.sheets.tile(HEAD_RIGHT), play.sheets.tile(EMPTY)
 
         def window_right():

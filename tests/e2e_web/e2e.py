@@ -529,6 +529,62 @@ def case_hold(args):
         page.close()
 
 
+def case_menu_in_hold(args):
+    """A menu clicked during Music on's hold opens at once, the music overlay still on the
+    canvas; the command chosen from it comes after the hold."""
+    page = Page(args)
+
+    def press(css):
+        # Straight to the browser's input: WebDriver's own click waits for the page to draw.
+        x, y, width, height = page.rect(css)
+        for kind in ("mousePressed", "mouseReleased"):
+            page.browser.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x + width / 2, "y": y + height / 2, "button": "left",
+                "clickCount": 1})
+    try:
+        page.start()
+        mark = page.new_game()
+        page.menu("o", "m")
+        music = page.wait_log("the music", since=mark, what="music", op="play")
+        held = len(page.log())
+        press(".snake-menu-title:nth-child(2)")
+        shown = page.browser.shown("[data-command='205']")
+        overlay = page.overlay_shown("MusicOverlay")
+        opened = page.wait_log("the Option menu open", since=held, what="menu", op="open")
+        if not shown or not overlay or opened["t"] >= music["t"] + 1000:
+            raise Failure("the menu opened %.0f ms into the hold (shown %r, the overlay %r)" % (
+                opened["t"] - music["t"], shown, overlay))
+        press("[data-command='205']")
+        checked = page.wait_log("Old apple checked", since=mark, what="check", id=205)
+        if checked["t"] < music["t"] + 1000:
+            raise Failure("Old apple ran %.0f ms after Music on, within its hold" % (
+                checked["t"] - music["t"]))
+        page.browser.keys("ESCAPE")
+        page.ended()
+    finally:
+        page.close()
+
+
+def case_no_frames(args):
+    """A page that draws no frames (one out of sight): every wait for a frame gives up after
+    100 ms, so the menus' commands, Music on's hold and the game go on."""
+    page = Page(args, before_load="window.requestAnimationFrame = function() { return 0; };")
+    try:
+        page.start()
+        mark = page.new_game()
+        page.menu("o", "m")
+        page.wait_checked(201, True, "Music checked")
+        page.wait_log("the music", since=mark, what="music", op="play")
+        page.browser.keys("ARROW_DOWN")
+        page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 3 for (x, y), code in heads(c)),
+                        "the head going down after the hold")
+        page.browser.keys("ESCAPE")
+        if page.ended() != 0:
+            raise Failure("exit code %r" % page.browser.exit_code())
+    finally:
+        page.close()
+
+
 def case_drives_alike(args):
     """Played for a minute at random, with every command and New Game after each end, while the
     page records: snake-headless replays the session to the same games, every report as the page
@@ -824,6 +880,8 @@ CASES = {
     "sounds": case_sounds,
     "music_overlay": case_music_overlay,
     "hold": case_hold,
+    "menu_in_hold": case_menu_in_hold,
+    "no_frames": case_no_frames,
     "drives_alike": case_drives_alike,
     "pixels": case_pixels,
     "bad_replay": case_bad_replay,

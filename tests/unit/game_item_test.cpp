@@ -1,4 +1,8 @@
-// The item drop: one draw or three, and only onto an empty cell.
+// The item drop: one draw or three, and only onto an empty cell, where the item lies until it
+// is eaten.
+#include <algorithm>
+#include <vector>
+
 #include "game_fixture.h"
 
 namespace {
@@ -73,6 +77,34 @@ TEST_F(ItemDrop, TheTickDropsAfterTheSnakeHasMoved) {
     EXPECT_EQ(snake::randomSeed, SeedAfter(seed, 3));
     EXPECT_EQ(Trail(), (std::vector<Cell>{{3, 6}, {4, 6}}));
   }
+}
+
+// Items never expire: an item lies on its cell until the head takes it, however long that is.
+// The snake follows a path through every cell, so items lie long before it comes by.
+TEST_F(ItemDrop, AnItemLiesOnItsCellUntilTheHeadTakesIt) {
+  gameState.oldAppleOn = ~0u;
+  snake::ResetBoard();
+  gameState.halted = 0;
+  std::vector<int> age(snake::BoardCells, 0);  // ticks each item has lain
+  int longest = 0;
+  for (int tick = 0; tick < 3000; ++tick) {
+    const auto before = BoardSnapshot();
+    Steer(AlongCycle({gameState.headX, gameState.headY}));
+    Tick();
+    ASSERT_EQ(gameState.halted, 0u) << "tick " << tick;
+    const int head = gameState.headX + snake::BoardColumns * gameState.headY;
+    for (int i = 0; i < snake::BoardCells; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      const bool item = before[at] >= snake::FirstApple && before[at] <= snake::OldApple;
+      if (item && i != head) {
+        ASSERT_EQ(snake::board.cells[i], before[at]) << "tick " << tick << ", cell " << i;
+        longest = std::max(longest, ++age[at]);
+      } else {
+        age[at] = 0;
+      }
+    }
+  }
+  EXPECT_GT(longest, 500) << "no item lay long enough to show it stays";
 }
 
 }  // namespace

@@ -181,6 +181,30 @@ TEST_F(GameWindow, ArrowKeysSetTheDirectionInEveryStateAndOtherKeysDoNothing) {
   EXPECT_TRUE(virtualhost::Trace().empty());
 }
 
+// No queue of turns: of the arrows pressed between two ticks only the last counts, even when
+// an earlier one would have ended the game.
+TEST_F(GameWindow, OnlyTheLastArrowBeforeATickCounts) {
+  namespace key = platform::key;
+  const struct {
+    std::vector<std::uintptr_t> keys;  // pressed after New Game, before the first tick
+    std::int32_t x1, y1, x2, y2;       // the head after the first and the second tick
+  } cases[] = {{{key::Down, key::Right}, 1, 0, 2, 0},
+               {{key::Right, key::Down}, 0, 1, 0, 2},
+               {{key::Up, key::Left, key::Down}, 0, 1, 0, 2}};
+  for (const auto& c : cases) {
+    Start();
+    Command(command::NewGame);
+    for (const std::uintptr_t code : c.keys) Key(code);
+    Tick();
+    EXPECT_EQ(gameState.headX, c.x1) << c.keys.size() << " keys, last " << c.keys.back();
+    EXPECT_EQ(gameState.headY, c.y1) << c.keys.size() << " keys, last " << c.keys.back();
+    Tick();
+    EXPECT_EQ(gameState.halted, 0u);
+    EXPECT_EQ(gameState.headX, c.x2) << c.keys.size() << " keys, last " << c.keys.back();
+    EXPECT_EQ(gameState.headY, c.y2) << c.keys.size() << " keys, last " << c.keys.back();
+  }
+}
+
 TEST_F(GameWindow, PauseOverlayReachesTheWindowPictureOnlyAndGoesAtTheNextPaint) {
   Command(command::NewGame);
   Paint();
