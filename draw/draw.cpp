@@ -10,60 +10,66 @@ namespace snake {
 
 namespace {
 
+// The two window-sized pictures' pixels: storage of the drawing's, outside its state.
 std::uint32_t backBufferPixels[BackBufferWidth * BackBufferHeight];
 std::uint32_t windowPicturePixels[BackBufferWidth * BackBufferHeight];
-Surface backBuffer;
-Surface windowPicture{BackBufferWidth, BackBufferHeight, windowPicturePixels};
 
-std::vector<std::uint32_t> sheetPixels;
-Surface systemSheet;
+// The drawing's state, put back to program start at once.
+struct DrawingState {
+  Surface backBuffer;
+  Surface windowPicture{BackBufferWidth, BackBufferHeight, windowPicturePixels};
+  std::vector<std::uint32_t> sheetPixels;
+  Surface systemSheet;
+  // The tile list keeps its own copy of the tiles: a strip 16 rows high.
+  std::vector<std::uint32_t> tilePixels;
+  Surface tileStrip;
+  std::int32_t tileCount = 0;
 
-// The tile list keeps its own copy of the tiles: a strip 16 rows high.
-std::vector<std::uint32_t> tilePixels;
-Surface tileStrip;
-std::int32_t tileCount = 0;
+  // Where the window picture may differ from the back buffer since the last copy: per row the
+  // columns [staleFrom, staleTo), none when they are equal; rows [staleTop, staleBottom) hold
+  // all such spans. What draws into either surface marks what it covered, so the copy of a
+  // paint takes what changed (a few cells and a field of the strip), not the whole picture.
+  std::int16_t staleFrom[BackBufferHeight] = {};
+  std::int16_t staleTo[BackBufferHeight] = {};
+  std::int32_t staleTop = BackBufferHeight;
+  std::int32_t staleBottom = 0;
 
-// Where the window picture may differ from the back buffer since the last copy: per row the
-// columns [staleFrom, staleTo), none when they are equal; rows [staleTop, staleBottom) hold all
-// such spans. What draws into either surface marks what it covered, so the copy of a paint
-// takes what changed (a few cells and a field of the strip), not the whole picture.
-std::int16_t staleFrom[BackBufferHeight];
-std::int16_t staleTo[BackBufferHeight];
-std::int32_t staleTop = BackBufferHeight;
-std::int32_t staleBottom = 0;
+  // The code whose tile each board cell of the back buffer shows, unless the cell is unknown: a
+  // paint draws only the cells whose code changed. Anything else drawn over a cell makes it
+  // unknown. Both are bytes, so a paint compares eight cells at a time.
+  std::uint8_t paintedCodes[BoardCells] = {};
+  std::uint8_t unknownCells[BoardCells] = {};
+};
+DrawingState drawing;
 
 void MarkStale(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   const auto from = static_cast<std::int16_t>(x);
   const auto to = static_cast<std::int16_t>(x + width);
   for (std::int32_t row = y; row < y + height; ++row) {
-    if (staleFrom[row] == staleTo[row]) {
-      staleFrom[row] = from;
-      staleTo[row] = to;
+    if (drawing.staleFrom[row] == drawing.staleTo[row]) {
+      drawing.staleFrom[row] = from;
+      drawing.staleTo[row] = to;
     } else {
-      staleFrom[row] = std::min(staleFrom[row], from);
-      staleTo[row] = std::max(staleTo[row], to);
+      drawing.staleFrom[row] = std::min(drawing.staleFrom[row], from);
+      drawing.staleTo[row] = std::max(drawing.staleTo[row], to);
     }
   }
-  staleTop = std::min(staleTop, y);
-  staleBottom = std::max(staleBottom, y + height);
+  drawing.staleTop = std::min(drawing.staleTop, y);
+  drawing.staleBottom = std::max(drawing.staleBottom, y + height);
 }
 
 void MarkAllStale() { MarkStale(0, 0, BackBufferWidth, BackBufferHeight); }
 
-// The code whose tile each board cell of the back buffer shows, unless the cell is unknown: a
-// paint draws only the cells whose code changed. Anything else drawn over a cell makes it
-// unknown. Both are bytes, so a paint compares eight cells at a time.
-std::uint8_t paintedCodes[BoardCells];
-std::uint8_t unknownCells[BoardCells];
-
-void ForgetPaintedCells() { std::fill(std::begin(unknownCells), std::end(unknownCells), 1); }
+void ForgetPaintedCells() {
+  std::fill(std::begin(drawing.unknownCells), std::end(drawing.unknownCells), 1);
+}
 
 void ForgetPaintedCells(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   const std::int32_t right = std::min(x + width, BoardColumns * TileSize);
   const std::int32_t bottom = std::min(y + height, BoardRows * TileSize);
   for (std::int32_t row = y / TileSize; row * TileSize < bottom; ++row) {
     for (std::int32_t column = x / TileSize; column * TileSize < right; ++column) {
-      unknownCells[column + BoardColumns * row] = 1;
+      drawing.unknownCells[column + BoardColumns * row] = 1;
     }
   }
 }
@@ -72,8 +78,8 @@ void ForgetPaintedCells(std::int32_t x, std::int32_t y, std::int32_t width, std:
 bool ShownAlready(std::int32_t cell) {
   std::uint64_t codes = 0, painted = 0, unknown = 0;
   std::memcpy(&codes, board.cells + cell, sizeof codes);
-  std::memcpy(&painted, paintedCodes + cell, sizeof painted);
-  std::memcpy(&unknown, unknownCells + cell, sizeof unknown);
+  std::memcpy(&painted, drawing.paintedCodes + cell, sizeof painted);
+  std::memcpy(&unknown, drawing.unknownCells + cell, sizeof unknown);
   return codes == painted && unknown == 0;
 }
 
@@ -84,10 +90,10 @@ bool IsBackBuffer(const Surface& surface) {
 
 }  // namespace
 
-Surface& BackBuffer() { return backBuffer; }
-Surface& WindowPicture() { return windowPicture; }
-const Surface& SystemSheet() { return systemSheet; }
-std::int32_t TileCount() { return tileCount; }
+Surface& BackBuffer() { return drawing.backBuffer; }
+Surface& WindowPicture() { return drawing.windowPicture; }
+const Surface& SystemSheet() { return drawing.systemSheet; }
+std::int32_t TileCount() { return drawing.tileCount; }
 
 platform::Picture ViewOf(const Surface& surface) {
   return platform::Picture{surface.width, surface.height, surface.pixels};
@@ -124,15 +130,16 @@ void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t widt
 }
 
 void CreateDrawingObjects() {
-  tileCount = 0;  // an empty list of 16 x 16 tiles
+  drawing.tileCount = 0;  // an empty list of 16 x 16 tiles
   std::fill(std::begin(backBufferPixels), std::end(backBufferPixels), 0u);
-  backBuffer = Surface{BackBufferWidth, BackBufferHeight, backBufferPixels};
+  drawing.backBuffer = Surface{BackBufferWidth, BackBufferHeight, backBufferPixels};
   MarkAllStale();
   ForgetPaintedCells();
 
-  systemSheet = Surface{};
-  if (LoadBmpFile("res\\sys.bmp", sheetPixels, systemSheet.width, systemSheet.height)) {
-    systemSheet.pixels = sheetPixels.data();
+  drawing.systemSheet = Surface{};
+  if (LoadBmpFile("res\\sys.bmp", drawing.sheetPixels, drawing.systemSheet.width,
+                  drawing.systemSheet.height)) {
+    drawing.systemSheet.pixels = drawing.sheetPixels.data();
   }
 
   // Like an image list, cut the picture into 16-pixel-wide tiles from the left; rows
@@ -140,31 +147,30 @@ void CreateDrawingObjects() {
   std::vector<std::uint32_t> picture;
   std::int32_t width = 0, height = 0;
   if (LoadBmpFile("res\\snake.bmp", picture, width, height) && width >= TileSize) {
-    tileCount = width / TileSize;
-    tilePixels.assign(static_cast<std::size_t>(tileCount) * TileSize * TileSize, 0u);
-    tileStrip = Surface{tileCount * TileSize, TileSize, tilePixels.data()};
-    CopyRect(tileStrip, 0, 0, tileStrip.width, TileSize, Surface{width, height, picture.data()}, 0,
-             0);
+    drawing.tileCount = width / TileSize;
+    drawing.tilePixels.assign(static_cast<std::size_t>(drawing.tileCount) * TileSize * TileSize,
+                              0u);
+    drawing.tileStrip = Surface{drawing.tileCount * TileSize, TileSize, drawing.tilePixels.data()};
+    CopyRect(drawing.tileStrip, 0, 0, drawing.tileStrip.width, TileSize,
+             Surface{width, height, picture.data()}, 0, 0);
   }
 }
 
 void DestroyTileList() {
-  tileCount = 0;
-  tileStrip = Surface{};
-  tilePixels = {};
+  drawing.tileCount = 0;
+  drawing.tileStrip = Surface{};
+  drawing.tilePixels = {};
 }
 
-void ReleaseBackBuffer() { backBuffer = Surface{}; }
+void ReleaseBackBuffer() { drawing.backBuffer = Surface{}; }
 
 void ReleaseSystemSheet() {
-  systemSheet = Surface{};
-  sheetPixels = {};
+  drawing.systemSheet = Surface{};
+  drawing.sheetPixels = {};
 }
 
 void ResetDrawing() {
-  DestroyTileList();
-  ReleaseBackBuffer();
-  ReleaseSystemSheet();
+  drawing = {};
   std::fill(std::begin(windowPicturePixels), std::end(windowPicturePixels), 0u);
   MarkAllStale();
   ForgetPaintedCells();
@@ -175,9 +181,9 @@ void PaintBoard(Surface& target) {
     for (std::int32_t cell = 0; cell < BoardCells; ++cell) {
       const std::int32_t code = board.cells[cell];
       // A code the list holds no tile for draws nothing: the cell keeps its old pixels.
-      if (code >= tileCount) continue;
+      if (code >= drawing.tileCount) continue;
       CopyRect(target, cell % BoardColumns * TileSize, cell / BoardColumns * TileSize, TileSize,
-               TileSize, tileStrip, code * TileSize, 0);
+               TileSize, drawing.tileStrip, code * TileSize, 0);
     }
     return;
   }
@@ -187,18 +193,20 @@ void PaintBoard(Surface& target) {
     if (ShownAlready(group)) continue;
     for (std::int32_t cell = group; cell < group + 8; ++cell) {
       const std::int32_t code = board.cells[cell];
-      if (code >= tileCount || (unknownCells[cell] == 0 && paintedCodes[cell] == code)) continue;
+      if (code >= drawing.tileCount ||
+          (drawing.unknownCells[cell] == 0 && drawing.paintedCodes[cell] == code))
+        continue;
       // The cell lies within the back buffer and the tile within the strip: rows of a size
       // known here, copied without the clipping.
       const std::int32_t x = cell % BoardColumns * TileSize, y = cell / BoardColumns * TileSize;
       for (std::int32_t row = 0; row < TileSize; ++row) {
         std::memcpy(backBufferPixels + (y + row) * BackBufferWidth + x,
-                    tileStrip.pixels + row * tileStrip.width + code * TileSize,
+                    drawing.tileStrip.pixels + row * drawing.tileStrip.width + code * TileSize,
                     TileSize * sizeof(std::uint32_t));
       }
       MarkStale(x, y, TileSize, TileSize);
-      paintedCodes[cell] = static_cast<std::uint8_t>(code);
-      unknownCells[cell] = 0;
+      drawing.paintedCodes[cell] = static_cast<std::uint8_t>(code);
+      drawing.unknownCells[cell] = 0;
     }
   }
 }
@@ -218,19 +226,19 @@ void DrawNumber(std::uint32_t value, std::int32_t x, std::int32_t y, const Surfa
 }
 
 void CopyPiece(Surface& target, std::int32_t x, std::int32_t y, const Piece& piece) {
-  CopyRect(target, x, y, piece.width, piece.height, systemSheet, piece.x, piece.y);
+  CopyRect(target, x, y, piece.width, piece.height, drawing.systemSheet, piece.x, piece.y);
 }
 
-void DrawStripBackground() { CopyPiece(backBuffer, 0, StatusBarY, StripBackground); }
+void DrawStripBackground() { CopyPiece(drawing.backBuffer, 0, StatusBarY, StripBackground); }
 
 void DrawField(std::uint32_t value, std::int32_t x) {
-  DrawNumber(value, x, DigitRow, systemSheet, backBuffer);
+  DrawNumber(value, x, DigitRow, drawing.systemSheet, drawing.backBuffer);
 }
 
 namespace {
 // Restores part of a field from the strip background, over the patches' rows.
 void RestoreFieldBox(std::int32_t x, std::int32_t width) {
-  CopyRect(backBuffer, x, PatchRow, width, WideBlankPatch.height, systemSheet, x,
+  CopyRect(drawing.backBuffer, x, PatchRow, width, WideBlankPatch.height, drawing.systemSheet, x,
            PatchRow - StatusBarY);
 }
 }  // namespace
@@ -247,22 +255,54 @@ void DrawRateField(std::uint32_t value) {
 
 void ShowOverlay(platform::Handle window, platform::Overlay overlay) {
   const Piece& piece = overlay == platform::Overlay::Music ? MusicOverlay : PauseOverlay;
-  CopyPiece(windowPicture, OverlayX, OverlayY, piece);
-  platform::PresentOverlay(window, ViewOf(windowPicture), overlay, OverlayX, OverlayY, piece.width,
-                           piece.height);
+  CopyPiece(drawing.windowPicture, OverlayX, OverlayY, piece);
+  platform::PresentOverlay(window, ViewOf(drawing.windowPicture), overlay, OverlayX, OverlayY,
+                           piece.width, piece.height);
 }
 
 void CopyBackBufferToWindow() {
-  if (backBuffer.pixels == nullptr) return;  // released: the window keeps its last picture
-  for (std::int32_t row = staleTop; row < staleBottom; ++row) {
-    if (staleFrom[row] == staleTo[row]) continue;
+  if (drawing.backBuffer.pixels == nullptr) return;  // released: the window keeps its last picture
+  for (std::int32_t row = drawing.staleTop; row < drawing.staleBottom; ++row) {
+    if (drawing.staleFrom[row] == drawing.staleTo[row]) continue;
     const std::int32_t at = row * BackBufferWidth;
-    std::copy(backBufferPixels + at + staleFrom[row], backBufferPixels + at + staleTo[row],
-              windowPicturePixels + at + staleFrom[row]);
-    staleFrom[row] = staleTo[row] = 0;
+    std::copy(backBufferPixels + at + drawing.staleFrom[row],
+              backBufferPixels + at + drawing.staleTo[row],
+              windowPicturePixels + at + drawing.staleFrom[row]);
+    drawing.staleFrom[row] = drawing.staleTo[row] = 0;
   }
-  staleTop = BackBufferHeight;
-  staleBottom = 0;
+  drawing.staleTop = BackBufferHeight;
+  drawing.staleBottom = 0;
+}
+
+namespace {
+// FNV-1a over a pixel's four bytes.
+void Mix(std::uint32_t& hash, std::uint32_t pixel) {
+  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((pixel >> shift) & 0xFF)) * 16777619u;
+}
+}  // namespace
+
+std::uint32_t SeenChecksum() {
+  std::uint32_t hash = 2166136261u;
+  // The board as a paint shows it: each cell's tile (a code without a tile keeps what a paint
+  // before left, which a host's own timing decides: it counts as its code alone).
+  for (std::int32_t cell = 0; cell < BoardCells; ++cell) {
+    const std::int32_t code = board.cells[cell];
+    Mix(hash, static_cast<std::uint32_t>(code));
+    if (code >= drawing.tileCount) continue;
+    for (std::int32_t row = 0; row < TileSize; ++row) {
+      const std::uint32_t* pixel = drawing.tileStrip.pixels + row * drawing.tileStrip.width;
+      for (std::int32_t x = 0; x < TileSize; ++x) Mix(hash, pixel[code * TileSize + x]);
+    }
+  }
+  // The strip as the game drew it, but for the rate field, which a paint redraws.
+  for (std::int32_t y = StatusBarY; drawing.backBuffer.pixels != nullptr && y < BackBufferHeight;
+       ++y) {
+    for (std::int32_t x = 0; x < BackBufferWidth; ++x) {
+      if (x >= RateFieldX && x < RateFieldX + RateFieldDigits * DigitWidth) continue;
+      Mix(hash, drawing.backBuffer.At(x, y));
+    }
+  }
+  return hash;
 }
 
 }  // namespace snake

@@ -59,5 +59,8 @@ void DrawRateField(std::uint32_t value);
 void ShowOverlay(platform::Handle window, platform::Overlay overlay);
 // The back buffer onto the window picture: the parts drawn into either since the last copy.
 void CopyBackBufferToWindow();
+// A checksum of what the player sees at the next paint, as far as it is the game's own and no
+// host's timing: the board's tiles and the strip but for its rate, for a replay to check.
+std::uint32_t SeenChecksum();
 
 }  // namespace snake

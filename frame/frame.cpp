@@ -3,16 +3,20 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "records/records.h"
-#include "records/session.h"
+#include "session/session.h"
 #include "window/dialog.h"
 #include "window/window.h"
 
 namespace snake {
 
 namespace {
-std::uint64_t paceDeadline = 0;
-std::uint32_t rateWindowStart = 0;
-std::uint32_t ratePassCount = 0;
+// The frame's state: the pacing's next deadline and the rate meter's window.
+struct FrameState {
+  std::uint64_t paceDeadline = 0;
+  std::uint32_t rateWindowStart = 0;
+  std::uint32_t ratePassCount = 0;
+};
+FrameState frame;
 }  // namespace
 
 void ResetProgram() {
@@ -21,9 +25,7 @@ void ResetProgram() {
   ResetRecords();
   ResetWindowState();
   ResetSession();
-  paceDeadline = 0;
-  rateWindowStart = 0;
-  ratePassCount = 0;
+  frame = {};
 }
 
 WindowGeometry ComputeWindowGeometry(std::uint32_t screenWidth, std::uint32_t screenHeight,
@@ -38,11 +40,9 @@ WindowGeometry ComputeWindowGeometry(std::uint32_t screenWidth, std::uint32_t sc
 }
 
 void RunProgram() {
-  MainWindowClass.instance = platform::ModuleHandle();
-  platform::RunDialog(MainWindowClass.instance, StartupDialog, StartupDialogProc);
+  platform::RunDialog(StartupDialog, StartupDialogProc);
   MainWindowClass.cursor = platform::LoadArrowCursor();
-  mainMenu =
-      platform::LoadMenu(MainWindowClass.instance, MainMenuId, MainMenuItems, MainMenuItemCount);
+  mainMenu = platform::LoadMenu(MainMenuId, MainMenuItems, MainMenuItemCount);
   MainWindowClass.style = 0;
   MainWindowClass.windowProc = MainWindowProc;
   MainWindowClass.classExtra = 0;
@@ -61,7 +61,7 @@ void RunProgram() {
   mainWindowHandle = platform::CreateMainWindow(
       0, MainWindowClassName, GameCaption, MainWindowStyle, static_cast<std::int32_t>(geometry.x),
       static_cast<std::int32_t>(geometry.y), static_cast<std::int32_t>(geometry.width),
-      static_cast<std::int32_t>(geometry.height), mainMenu, MainWindowClass.instance);
+      static_cast<std::int32_t>(geometry.height), mainMenu);
   platform::ShowMainWindow(mainWindowHandle);
   platform::UpdateMainWindow(mainWindowHandle);
 
@@ -69,7 +69,7 @@ void RunProgram() {
     if (platform::MessageWaiting()) {
       std::uint32_t quitCode = 0;
       if (!platform::TakeAndDispatchMessage(quitCode)) platform::EndProcess(quitCode);
-    } else if (Session() == SessionMode::Replay) {
+    } else if (CurrentSessionMode() == SessionMode::Replay) {
       ReplayTurn(mainWindowHandle);
     } else {
       IdlePass();
@@ -104,7 +104,8 @@ void IdlePass() {
 }
 
 void UpdateClock() {
-  const std::uint32_t elapsed = Read(Reading::Clock, platform::TickCount()) - gameState.startTick;
+  const std::uint32_t elapsed =
+      TakeReading(Reading::Clock, platform::TickCount()) - gameState.startTick;
   // Quirk: before the first New Game it counts from the system's start, and hours never show.
   gameState.minutes = (elapsed % 3600000u) / 60000u;
   gameState.seconds = (elapsed % 60000u) / 1000u;
@@ -122,24 +123,25 @@ void PaceFrame(std::uint32_t rate) {
   std::uint64_t now = 0;
   for (;;) {
     platform::ReadPerformanceCounter(now);
-    if (now >= paceDeadline) break;
-    if (paceDeadline - now >= slack) platform::SleepMilliseconds(1);
+    if (now >= frame.paceDeadline) break;
+    if (frame.paceDeadline - now >= slack) platform::SleepMilliseconds(1);
   }
   // Counted from the actual return: a late pass is not made up.
-  paceDeadline = now + period;
+  frame.paceDeadline = now + period;
 }
 
 void MeasureRate() {
-  const std::uint32_t now = Read(Reading::Rate, platform::TickCount());
-  const std::int32_t elapsed = static_cast<std::int32_t>(now - rateWindowStart);
-  if (ratePassCount == 0) rateWindowStart = now;
+  const std::uint32_t now = TakeReading(Reading::Rate, platform::TickCount());
+  const std::int32_t elapsed = static_cast<std::int32_t>(now - frame.rateWindowStart);
+  if (frame.ratePassCount == 0) frame.rateWindowStart = now;
   if (elapsed > 1000) {
     // Quirk: 1000 / elapsed with 8 fractional bits, truncated twice: 0 after a hold over 256 s.
-    gameState.measuredRate = ((256000u / static_cast<std::uint32_t>(elapsed)) * ratePassCount) >> 8;
-    ratePassCount = 1;
-    rateWindowStart = now;
+    gameState.measuredRate =
+        ((256000u / static_cast<std::uint32_t>(elapsed)) * frame.ratePassCount) >> 8;
+    frame.ratePassCount = 1;
+    frame.rateWindowStart = now;
   }
-  ratePassCount += 1;
+  frame.ratePassCount += 1;
 }
 
 }  // namespace snake

@@ -70,7 +70,6 @@ struct WindowClass {
   std::uint32_t style;
   WindowProc windowProc;
   std::int32_t classExtra, windowExtra;
-  Handle instance;
   Handle icon;    // from the start-up dialog; 0 gives the host's default icon
   Handle cursor;  // the arrow cursor
   Handle background;
@@ -131,7 +130,6 @@ void BeginTimerResolution(std::uint32_t milliseconds);
 void EndTimerResolution(std::uint32_t milliseconds);
 
 // ---- start-up and the message loop ----------------------------------------
-Handle ModuleHandle();
 Handle LoadArrowCursor();
 void RegisterWindowClass(const WindowClass& windowClass);
 void ScreenSize(std::uint32_t& width, std::uint32_t& height);
@@ -140,7 +138,7 @@ void AdjustWindowRect(Rect& rect, std::uint32_t style, bool hasMenu, std::uint32
 // Calls the class's window procedure with the create message before it returns.
 Handle CreateMainWindow(std::uint32_t exStyle, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, Handle menu, Handle instance);
+                        std::int32_t height, Handle menu);
 void ShowMainWindow(Handle window);
 void UpdateMainWindow(Handle window);  // the first paint, at once
 bool MessageWaiting();                 // any message, the quit message included
@@ -169,20 +167,19 @@ void KillTimer(Handle window, std::uintptr_t id);
 // ---- the menu --------------------------------------------------------------
 // Builds the menu bar from the game's menu template (resource `resourceId` where the host
 // has resources, which hold the same template).
-Handle LoadMenu(Handle instance, std::uint16_t resourceId, const MenuItem* items,
-                std::size_t count);
+Handle LoadMenu(std::uint16_t resourceId, const MenuItem* items, std::size_t count);
 void CheckMenuItem(Handle menu, std::uint32_t id, bool checked);
 
 // ---- dialogs ---------------------------------------------------------------
 // Runs the dialog modally with the game's dialog procedure; returns once it has ended.
-void RunDialog(Handle instance, const DialogTemplate& dialog, DialogProc proc);
+void RunDialog(const DialogTemplate& dialog, DialogProc proc);
 void EndDialog(Handle dialog, std::intptr_t result);
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, Handle instance);
+                     std::int32_t height);
 // A picture or icon of the game's (FilePlace::Game), named as the game names it ("res\dial.bmp");
 // 0 on failure.
-Handle LoadImageFile(Handle instance, const char* gameName, ImageType type);
+Handle LoadImageFile(const char* gameName, ImageType type);
 void SetControlImage(Handle control, ImageType type, Handle image);
 // Modal; dispatches the thread's messages (not the owner's input) until it is closed, or
 // with `closeAfter` other than 0 until it closes itself with OK after that many milliseconds

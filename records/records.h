@@ -1,4 +1,6 @@
-// The score file, the end-of-game report, sound and music, and the closing sequence.
+// The game's records as data: the score file, the end-of-game report's text, and the names of
+// the sounds and music. What shows them (the message box, the music and closing sequences) is
+// the window's.
 #pragma once
 
 #include <cstdint>
@@ -22,27 +24,19 @@ void JoinTexts(const char* first, const char* second, char* destination);
 // Composes the message for this end of game into text (ReportTextSize bytes).
 void ComposeReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minutes,
                    std::uint32_t seconds, char* text);
+// Composes it as the last message (ReportText()), the one the message box shows.
+void ComposeLastReport(std::uint32_t reason, std::uint32_t score, std::uint32_t minutes,
+                       std::uint32_t seconds);
 const char* ReportText();  // the last message composed
-void ResetReportText();    // none composed yet
-// Records a new best score, then shows the message box with the main window as its owner.
-// True when the player closed a replay's box, which ends the replay.
-bool ReportGameOver(platform::Handle owner);
+void ResetRecords();       // no message composed yet: program start
 
 extern const char* const ReportTitle;                    // " Wemblor Snake"
 constexpr std::uint32_t MessageBoxInformationOk = 0x40;  // information icon, OK button
 
-// Sound and music.
+// The sounds and the music, as the game names them.
 extern const char* const PopSound;
 extern const char* const EndSound;
 extern const char* const ThankYouSound;
 extern const char* const MusicFile;
-// The menu item of the music command, whose check mark the music sequences set.
-constexpr std::uint32_t MusicCommand = 201;
-void StartMusic(platform::Handle window, platform::Handle menu);
-void StopMusic(platform::Handle menu);
-void ShutDown();
-void WaitMilliseconds(std::uint32_t milliseconds);
-std::uint32_t MusicDevice();  // the open record's device identifier, 0 for none
-void ResetRecords();          // no music device, no report composed: program start
 
 }  // namespace snake

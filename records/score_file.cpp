@@ -1,6 +1,4 @@
-#include <algorithm>
-#include <cstring>
-
+#include "platform/classic/text.h"
 #include "records/records.h"
 
 namespace snake {
@@ -24,15 +22,11 @@ platform::Handle OpenForRead(const char* path) {
 void ReportUnstored(const char* path) {
   // One line for the player, composed here without a stream: "snake: ... in PATH: REASON".
   char line[1024];
-  char* at = line;
-  char* const end = line + sizeof line - 1;
-  for (const char* part : {"snake: the best score could not be stored in ",
-                           platform::FilePath(Place, path), ": ", platform::LastFileError()}) {
-    const std::size_t length = std::min<std::size_t>(std::strlen(part), end - at);
-    std::memcpy(at, part, length);
-    at += length;
-  }
-  *at = '\0';
+  classic::TextWriter(line, sizeof line)
+      .Put("snake: the best score could not be stored in ")
+      .Put(platform::FilePath(Place, path))
+      .Put(": ")
+      .Put(platform::LastFileError());
   platform::ReportProblem(line);
 }
 

@@ -1,7 +1,7 @@
 # Fails when an include breaks the layers. Run with -DSOURCE_DIR.
 # Its policies: GLOB_RECURSE follows no symbolic link (a Wine prefix in the build links to /).
 cmake_minimum_required(VERSION 3.25)
-# - The core's layers, bottom to top: game, draw, records, window, frame. A file includes
+# - The core's layers, bottom to top: game, draw, records, session, window, frame. A file includes
 #   headers of its own layer and those below it; game/ includes nothing else of the project,
 #   the others also the contract, platform/platform.h, and the classic desktop's shared rules,
 #   platform/classic/.
@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.25)
 #   folder, never a header of the game; platform/classic/ includes only the contract.
 # - A program (apps/*) includes the game, the contract and the headers of one host at most,
 #   the one it is built with.
-set(layers game draw records window frame)
+set(layers game draw records session window frame)
 set(bad "")
 
 function(project_includes file out)

@@ -1,6 +1,6 @@
 #include "window/dialog.h"
 
-#include "records/session.h"
+#include "session/session.h"
 #include "window/window.h"
 
 namespace snake {
@@ -61,8 +61,7 @@ namespace {
 
 platform::Handle AddControl(platform::Handle dialog, const RuntimeControl& control) {
   return platform::CreateControl(dialog, control.exStyle, "STATIC", "", control.style, control.x,
-                                 control.y, control.width, control.height,
-                                 MainWindowClass.instance);
+                                 control.y, control.width, control.height);
 }
 
 }  // namespace
@@ -74,14 +73,13 @@ std::intptr_t StartupDialogProc(platform::Handle dialog, std::uint32_t msg, std:
       const platform::Handle picture = AddControl(dialog, PictureControl);
       platform::SetControlImage(
           picture, platform::ImageType::Bitmap,
-          platform::LoadImageFile(MainWindowClass.instance, PictureControl.file,
-                                  platform::ImageType::Bitmap));
+          platform::LoadImageFile(PictureControl.file, platform::ImageType::Bitmap));
       const platform::Handle icon = AddControl(dialog, IconControl);
-      MainWindowClass.icon = platform::LoadImageFile(MainWindowClass.instance, IconControl.file,
-                                                     platform::ImageType::Icon);
+      MainWindowClass.icon = platform::LoadImageFile(IconControl.file, platform::ImageType::Icon);
       platform::SetControlImage(icon, platform::ImageType::Icon, MainWindowClass.icon);
       // A replay starts at once: its recording began when this dialog had ended.
-      if (Session() == SessionMode::Replay) StartupDialogProc(dialog, message::Close, 0, 0);
+      if (CurrentSessionMode() == SessionMode::Replay)
+        StartupDialogProc(dialog, message::Close, 0, 0);
       return 1;
     }
     case message::Command:

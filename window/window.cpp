@@ -2,23 +2,20 @@
 
 #include "draw/draw.h"
 #include "game/game.h"
-#include "records/session.h"
+#include "session/session.h"
 
 namespace snake {
 
 namespace key = platform::key;
 namespace message = platform::message;
 
-platform::WindowClass MainWindowClass;
-platform::Handle mainWindowHandle = 0;
-platform::Handle mainMenu = 0;
+WindowState windowState;
+platform::WindowClass& MainWindowClass = windowState.windowClass;
+platform::Handle& mainWindowHandle = windowState.window;
+platform::Handle& mainMenu = windowState.menu;
 const char* const MainWindowClassName = " Wemblor Win32";
 
-void ResetWindowState() {
-  MainWindowClass = platform::WindowClass{};
-  mainWindowHandle = 0;
-  mainMenu = 0;
-}
+void ResetWindowState() { windowState = {}; }
 
 std::uint32_t ReadSeed() {
   std::uint64_t count = 0;
@@ -53,7 +50,7 @@ void OnCreate(platform::Handle window) {
   platform::SetTimer(window, GameTimerId, SpeedPeriods[Slow], StepGame);
   platform::CheckMenuItem(mainMenu, command::SpeedSlow, true);
   if (KeepsBestScore()) ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
-  gameState.bestScore = Read(Reading::Best, gameState.bestScore);
+  gameState.bestScore = TakeReading(Reading::Best, gameState.bestScore);
   DrawZeroStrip();
 }
 
@@ -101,7 +98,7 @@ void OnKey(platform::Handle window, std::uintptr_t code) {
 }
 
 void NewGame(platform::Handle window) {
-  SeedRandom(Read(Reading::Seed, ReadSeed()));
+  SeedRandom(TakeReading(Reading::Seed, ReadSeed()));
   ResetBoardAndShow(window);
   platform::CheckMenuItem(mainMenu, command::Pause, false);
   gameState.halted = 0;
@@ -109,7 +106,7 @@ void NewGame(platform::Handle window) {
   DrawStripBackground();
   DrawField(gameState.bestScore, BestFieldX);
   CopyPiece(BackBuffer(), RateFieldX, PatchRow, WideBlankPatch);
-  gameState.startTick = Read(Reading::Start, platform::TickCount());
+  gameState.startTick = TakeReading(Reading::Start, platform::TickCount());
 }
 
 void TogglePause(platform::Handle window) {
@@ -149,14 +146,15 @@ void ToggleMaze(platform::Handle window) {
 }  // namespace
 
 void StepGame(platform::Handle window, std::uint32_t, std::uintptr_t, std::uint32_t systemTime) {
-  if (Session() == SessionMode::Replay) return;  // a replay's ticks come from its file
+  if (CurrentSessionMode() == SessionMode::Replay) return;  // a replay's ticks come from its file
   PlayTick(window, systemTime);
 }
 
 void PlayTick(platform::Handle window, std::uint32_t systemTime) {
   const TickOutcome tick = RunTick();
   if (!tick.ran) {
-    if (Session() == SessionMode::Replay) ReplayDiverged("a recorded tick finds the game halted");
+    if (CurrentSessionMode() == SessionMode::Replay)
+      ReplayDiverged("a recorded tick finds the game halted");
     return;
   }
   RecordTick(systemTime);
@@ -217,11 +215,9 @@ namespace {
 // Input the window received from its host, not from its own handling (Escape and Exit close
 // the window through it): what a recording keeps, and what a replay takes only from its file,
 // but for the player's Escape and close box, which end the replay.
-int inputDepth = 0;
-
 bool TakesInput(std::uint32_t msg, std::uintptr_t wParam) {
-  if (inputDepth > 0) return true;
-  if (Session() == SessionMode::Replay && !ReplayingInput()) {
+  if (windowState.inputDepth > 0) return true;
+  if (CurrentSessionMode() == SessionMode::Replay && !ReplayingInput()) {
     return msg == message::Close || (msg == message::KeyDown && wParam == key::Escape);
   }
   RecordInput(msg, wParam);
@@ -229,8 +225,8 @@ bool TakesInput(std::uint32_t msg, std::uintptr_t wParam) {
 }
 
 struct InputScope {
-  InputScope() { ++inputDepth; }
-  ~InputScope() { --inputDepth; }
+  InputScope() { ++windowState.inputDepth; }
+  ~InputScope() { --windowState.inputDepth; }
 };
 
 }  // namespace

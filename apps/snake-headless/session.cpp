@@ -4,7 +4,7 @@
 #include "frame/frame.h"
 #include "game/game.h"
 #include "platform/virtual/virtual_host.h"
-#include "records/session.h"
+#include "session/session.h"
 
 namespace headless {
 

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   gtkhost::StartHost(argc, argv);  // GTK takes out the options that are its own
   if (!snakeapp::StartFromOptions(argc, argv, code)) return code;
   // A recording cut short by a signal or a lost display keeps what was played.
-  if (snake::Session() == snake::SessionMode::Record) gtkhost::SaveWhenEnded(snake::SaveRecording);
+  if (snake::CurrentSessionMode() == snake::SessionMode::Record)
+    gtkhost::SaveWhenEnded(snake::SaveRecording);
   snake::RunProgram();
 }

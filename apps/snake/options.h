@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/session.h"
+#include "session/session.h"
 
 namespace snakeapp {
 

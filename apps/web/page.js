@@ -147,30 +147,33 @@
                  over: 3, box: 1, end: 0};
   function checkSession(text) {
     const lines = text.split('\n');
-    let header = false, last = '';
+    let version = 0, last = '';
     for (let i = 0; i < lines.length; i++) {
       const line = lines[i].replace(/\r$/, '');
       const words = line.trim().split(/[ \t]+/);
       if (!words[0] || words[0].startsWith('#')) continue;
       const where = 'line ' + (i + 1) + ': ';
-      if (!header) {
-        if (line.trim() !== 'snake-session 1') return where + 'not a session file of version 1 (\'snake-session 1\')';
-        header = true;
+      if (!version) {
+        const head = /^snake-session ([12])$/.exec(line.trim());
+        if (!head) return where + 'not a session file of version 1 or 2 (\'snake-session 2\')';
+        version = Number(head[1]);
         continue;
       }
       if (!(words[0] in KINDS)) return where + '\'' + words[0].slice(0, 40) + '\' is no kind of line a session holds';
       let numbers = words.slice(1);
+      // Version 2 ends each game with the checksum of the picture the player saw, too.
+      const wanted = words[0] === 'over' && version === 2 ? 4 : KINDS[words[0]];
       if (words[0] === 'over') {
-        const match = /^over +(\S+) +(\S+) +(\S+) +"((?:[^"\\]|\\.)*)" *$/.exec(line.trim());
-        if (!match) return where + '\'over\' takes a score, a best score, an end reason and a quoted text';
-        numbers = match.slice(1, 4);
+        const match = /^over +((?:\S+ +){2,3}\S+) +"((?:[^"\\]|\\.)*)" *$/.exec(line.trim());
+        if (!match) return where + '\'over\' takes its numbers and a quoted text';
+        numbers = match[1].split(/ +/);
       }
-      if (numbers.length !== KINDS[words[0]] || !numbers.every(n => /^-?\d{1,10}$/.test(n))) {
-        return where + '\'' + words[0] + '\' takes ' + KINDS[words[0]] + ' number' + (KINDS[words[0]] === 1 ? '' : 's');
+      if (numbers.length !== wanted || !numbers.every(n => /^-?\d{1,10}$/.test(n))) {
+        return where + '\'' + words[0] + '\' takes ' + wanted + ' number' + (wanted === 1 ? '' : 's');
       }
       last = words[0];
     }
-    if (!header) return 'the file is empty: not a session file';
+    if (!version) return 'the file is empty: not a session file';
     if (last !== 'end') return 'the file ends before its last line (\'end\'): it is cut short';
     return null;
   }

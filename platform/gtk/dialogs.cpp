@@ -290,7 +290,7 @@ namespace platform {
 
 using gtkhost::dialog;
 
-void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
+void RunDialog(const DialogTemplate& dialogTemplate, DialogProc proc) {
   dialog = gtkhost::DialogRecord{};
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* asWindow = GTK_WINDOW(window);
@@ -349,7 +349,7 @@ void EndDialog(Handle, std::intptr_t result) {
 
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, Handle) {
+                     std::int32_t height) {
   if (parent != gtkhost::DialogHandle() || gtkhost::controlCount == gtkhost::MaxControls) return 0;
   gtkhost::ControlRecord& control = gtkhost::controls[gtkhost::controlCount];
   const classic::ControlKind kind = classic::KindOfControl(className, style);
@@ -381,7 +381,7 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
   return reinterpret_cast<Handle>(&control);
 }
 
-Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
+Handle LoadImageFile(const char* gameName, ImageType type) {
   if (gtkhost::imageCount == gtkhost::MaxImages) return 0;
   gtkhost::ImageRecord& image = gtkhost::images[gtkhost::imageCount];
   image.pixbuf =

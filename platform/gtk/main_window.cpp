@@ -428,7 +428,6 @@ namespace platform {
 using gtkhost::mainWindow;
 using gtkhost::menu;
 
-Handle ModuleHandle() { return 0x400000; }
 Handle LoadArrowCursor() { return 1; }  // the window keeps GTK's own arrow
 
 void RegisterWindowClass(const WindowClass& windowClass) { gtkhost::windowClass = windowClass; }
@@ -452,7 +451,7 @@ void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
 
 Handle CreateMainWindow(std::uint32_t, const char*, const char* caption, std::uint32_t,
                         std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                        Handle menuHandle, Handle) {
+                        Handle menuHandle) {
   // The client area is what the outer size leaves inside the frame, the caption and the
   // menu bar of the classic metrics: 512 x 471 for the game's 518 x 515.
   const std::int32_t clientWidth = classic::ClientWidth(width);
@@ -578,7 +577,7 @@ void KillTimer(Handle window, std::uintptr_t id) {
   g_source_set_ready_time(&timer->source, -1);
 }
 
-Handle LoadMenu(Handle, std::uint16_t, const MenuItem* items, std::size_t count) {
+Handle LoadMenu(std::uint16_t, const MenuItem* items, std::size_t count) {
   if (count > gtkhost::MaxMenuItems) count = gtkhost::MaxMenuItems;
   classic::MenuSlot slots[gtkhost::MaxMenuItems];
   count = classic::LayOutMenu(items, count, slots);

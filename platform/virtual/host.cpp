@@ -248,7 +248,6 @@ void EndTimerResolution(std::uint32_t) {}
 
 // ---- start-up and the message loop ----------------------------------------
 
-Handle ModuleHandle() { return 0x400000; }
 Handle LoadArrowCursor() { return 0x10003; }
 
 void RegisterWindowClass(const WindowClass& windowClass) {
@@ -270,7 +269,7 @@ void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
 
 Handle CreateMainWindow(std::uint32_t, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, Handle, Handle) {
+                        std::int32_t height, Handle) {
   TraceLine("window")
       .Text("class", className)
       .Text("caption", caption)
@@ -381,7 +380,7 @@ void KillTimer(Handle window, std::uintptr_t id) {
 
 // ---- the menu --------------------------------------------------------------
 
-Handle LoadMenu(Handle, std::uint16_t, const MenuItem*, std::size_t) { return NewHandle(); }
+Handle LoadMenu(std::uint16_t, const MenuItem*, std::size_t) { return NewHandle(); }
 
 void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
   TraceLine("check").Number("item", id).Flag("checked", checked).Emit();
@@ -389,7 +388,7 @@ void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
 
 // ---- dialogs ---------------------------------------------------------------
 
-void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
+void RunDialog(const DialogTemplate& dialogTemplate, DialogProc proc) {
   const Handle dialog = NewHandle();
   host.dialogEnded = false;
   proc(dialog, platform::message::InitDialog, 0, 0);
@@ -407,11 +406,11 @@ void RunDialog(Handle, const DialogTemplate& dialogTemplate, DialogProc proc) {
 void EndDialog(Handle, std::intptr_t) { host.dialogEnded = true; }
 
 Handle CreateControl(Handle, std::uint32_t, const char*, const char*, std::uint32_t, std::int32_t,
-                     std::int32_t, std::int32_t, std::int32_t, Handle) {
+                     std::int32_t, std::int32_t, std::int32_t) {
   return NewHandle();
 }
 
-Handle LoadImageFile(Handle, const char* gameName, ImageType) {
+Handle LoadImageFile(const char* gameName, ImageType) {
   return GameFileExists(gameName) ? NewHandle() : 0;
 }
 

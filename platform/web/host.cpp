@@ -228,7 +228,6 @@ void EndTimerResolution(std::uint32_t) {}
 
 // ---- start-up and the message loop ------------------------------------------------------------
 
-Handle ModuleHandle() { return 0x400000; }
 Handle LoadArrowCursor() { return 1; }  // the page keeps its own arrow
 
 void RegisterWindowClass(const WindowClass& registered) { windowClass = registered; }
@@ -241,7 +240,7 @@ void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
 
 Handle CreateMainWindow(std::uint32_t, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t, std::int32_t, std::int32_t width,
-                        std::int32_t height, Handle menu, Handle) {
+                        std::int32_t height, Handle menu) {
   if (windowClass.className == nullptr || className == nullptr ||
       std::strcmp(windowClass.className, className) != 0) {
     return 0;  // no such class
@@ -361,7 +360,7 @@ bool menuCheckable[MaxMenuItems];
 std::size_t menuCount = 0;
 }  // namespace
 
-Handle LoadMenu(Handle, std::uint16_t, const MenuItem* items, std::size_t count) {
+Handle LoadMenu(std::uint16_t, const MenuItem* items, std::size_t count) {
   if (count > MaxMenuItems) count = MaxMenuItems;
   classic::MenuSlot slots[MaxMenuItems];
   count = classic::LayOutMenu(items, count, slots);
@@ -394,7 +393,7 @@ void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
 
 // ---- dialogs ----------------------------------------------------------------------------------
 
-void RunDialog(Handle, const DialogTemplate& dialog, DialogProc proc) {
+void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
   dialogEnded = false;
   web_dialog_open(dialog.caption != nullptr ? dialog.caption : "",
                   classic::DialogUnitsToPixelsX(dialog.width),
@@ -434,7 +433,7 @@ void EndDialog(Handle, std::intptr_t) { dialogEnded = true; }
 
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, Handle) {
+                     std::int32_t height) {
   if (parent != Dialog) return 0;
   const classic::ControlKind kind = classic::KindOfControl(className, style);
   const int made =
@@ -445,7 +444,7 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
 
 // Every picture through the game's checked decoder, as on the desktop; an icon's PNG image is
 // decoded by the page once its header is within the same limit.
-Handle LoadImageFile(Handle, const char* gameName, ImageType type) {
+Handle LoadImageFile(const char* gameName, ImageType type) {
   if (imageCount == static_cast<int>(MaxImages)) return 0;
   const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
   std::vector<std::uint32_t> pixels;

@@ -106,9 +106,10 @@ LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPAR
   return windowProc(ToHandle(window), message, wParam, lParam);
 }
 
-}  // namespace
+// The program's own module, whose resources (menu 100, dialog 37) the game's windows come from.
+HINSTANCE Module() { return GetModuleHandleA(nullptr); }
 
-Handle ModuleHandle() { return ToHandle(GetModuleHandleA(nullptr)); }
+}  // namespace
 
 Handle LoadArrowCursor() { return ToHandle(LoadCursorA(nullptr, IDC_ARROW)); }
 
@@ -119,7 +120,7 @@ void RegisterWindowClass(const WindowClass& windowClass) {
   record.lpfnWndProc = WindowTrampoline;
   record.cbClsExtra = windowClass.classExtra;
   record.cbWndExtra = windowClass.windowExtra;
-  record.hInstance = Native<HINSTANCE>(windowClass.instance);
+  record.hInstance = Module();
   record.hIcon = Native<HICON>(windowClass.icon);
   record.hCursor = Native<HCURSOR>(windowClass.cursor);
   record.hbrBackground = Native<HBRUSH>(windowClass.background);
@@ -142,10 +143,9 @@ void AdjustWindowRect(Rect& rect, std::uint32_t style, bool hasMenu, std::uint32
 // CreateWindowExA sends WM_CREATE to the class's procedure before it returns.
 Handle CreateMainWindow(std::uint32_t exStyle, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, Handle menu, Handle instance) {
-  const HWND window =
-      CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr,
-                      Native<HMENU>(menu), Native<HINSTANCE>(instance), nullptr);
+                        std::int32_t height, Handle menu) {
+  const HWND window = CreateWindowExA(exStyle, className, caption, style, x, y, width, height,
+                                      nullptr, Native<HMENU>(menu), Module(), nullptr);
   if (window == nullptr) EndWithoutWindow("snake: the main window could not be created\n");
   return ToHandle(window);
 }
@@ -210,8 +210,8 @@ void KillTimer(Handle window, std::uintptr_t id) { ::KillTimer(Native<HWND>(wind
 
 // Menu 100 of the resources; the core's menu data is the same template (a unit test
 // compares them).
-Handle LoadMenu(Handle instance, std::uint16_t resourceId, const MenuItem*, std::size_t) {
-  return ToHandle(LoadMenuA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(resourceId)));
+Handle LoadMenu(std::uint16_t resourceId, const MenuItem*, std::size_t) {
+  return ToHandle(LoadMenuA(Module(), MAKEINTRESOURCEA(resourceId)));
 }
 
 void CheckMenuItem(Handle menu, std::uint32_t id, bool checked) {
@@ -219,10 +219,10 @@ void CheckMenuItem(Handle menu, std::uint32_t id, bool checked) {
 }
 
 // Dialog 37 of the resources; the core's dialog data is the same template.
-void RunDialog(Handle instance, const DialogTemplate& dialog, DialogProc proc) {
+void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
   dialogProc = proc;
-  if (DialogBoxParamA(Native<HINSTANCE>(instance), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
-                      DialogTrampoline, 0) == -1) {
+  if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(dialog.resourceId), nullptr, DialogTrampoline,
+                      0) == -1) {
     EndWithoutWindow("snake: the start-up dialog could not be created\n");
   }
 }
@@ -231,10 +231,9 @@ void EndDialog(Handle dialog, std::intptr_t result) { ::EndDialog(Native<HWND>(d
 
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, Handle instance) {
+                     std::int32_t height) {
   return ToHandle(CreateWindowExA(exStyle, className, text, style, x, y, width, height,
-                                  Native<HWND>(parent), nullptr, Native<HINSTANCE>(instance),
-                                  nullptr));
+                                  Native<HWND>(parent), nullptr, Module(), nullptr));
 }
 
 namespace {
@@ -261,15 +260,14 @@ bool PassesTheGamesChecks(const char* gameName, ImageType type) {
 
 // A file that is not on the disk is a picture that is missing: the system's loader would
 // wait on a named pipe.
-Handle LoadImageFile(Handle instance, const char* gameName, ImageType type) {
+Handle LoadImageFile(const char* gameName, ImageType type) {
   char path[2 * MAX_PATH];
   if (!win32host::GamePath(gameName, path, sizeof path) || !win32host::IsDiskFile(path) ||
       !PassesTheGamesChecks(gameName, type)) {
     return 0;
   }
-  return ToHandle(LoadImageA(Native<HINSTANCE>(instance), path,
-                             type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON, 0, 0,
-                             LR_LOADFROMFILE));
+  return ToHandle(LoadImageA(Module(), path, type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON,
+                             0, 0, LR_LOADFROMFILE));
 }
 
 void SetControlImage(Handle control, ImageType type, Handle image) {

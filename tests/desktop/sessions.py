@@ -69,7 +69,8 @@ def random_play(seed, seconds, clock):
             yield "pause", rng.uniform(0.2, 0.6)
 
 
-OVER = re.compile(r'^over (\d+) (\d+) (\d+) "((?:[^"\\]|\\.)*)"$')
+# A game's end: score, best, reason, in version 2 the checksum of the picture seen, and the text.
+OVER = re.compile(r'^over (\d+) (\d+) (\d+)(?: \d+)? "((?:[^"\\]|\\.)*)"$')
 
 
 def game_ends(path):

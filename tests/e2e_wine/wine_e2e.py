@@ -861,7 +861,7 @@ def case_replay_escape(s):
     """A replay leaves the player's score file as it was, and Escape on its message box ends
     the replay there, long before the box's recorded minute."""
     check(s.args.headless, "this case needs --headless, the snake-headless binary")
-    recording = sessions.record_script(s.args.headless, sessions.LONG_BOX_SCRIPT, s.folder,
+    recording = sessions.record_script(s.args.headless, sessions.LONG_BOX_SCRIPT, s.game,
                                        "long_box")
     set_best_score(s.game, 163)
     player = os.path.join(s.res, "snake.sna")

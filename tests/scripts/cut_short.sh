@@ -24,7 +24,7 @@ def check_cut(what, trace, code, number):
     assert code == -number, "%s: ended with %s, not by signal %d" % (what, code, number)
     with open("s.session") as f:
         text = f.read()
-    assert text.startswith("snake-session 1\n") and text.endswith("\n"), \
+    assert text.startswith("snake-session 2\n") and text.endswith("\n"), \
         "%s: not whole lines: %r" % (what, text[-40:])
     lines = text.splitlines()
     assert "end" not in lines, "%s: the recording has its last line" % what

@@ -94,12 +94,14 @@ last=$(wc -l <good.session)
 
 # edit (a sed script, or "cut N" to keep the first N lines) | exit code | text in the message
 cases=(
-  "1s/.*/snake-session 2/|2|line 1"
+  "1s/.*/snake-session 3/|2|line 1"
   "5s/.*/frobnicate 3/|2|line 5"
   "7s/^idle .*/idle x 13/|2|line 7"
   "cut $((last - 1))|2|cut short"
   "cut $((over - 1))|2|cut short"
   "${over}s/^over [0-9]*/over 999/|3|line $over"
+  "${over}s/^over \([0-9]* [0-9]* [0-9]*\) [0-9]*/over \\1 12345/|3|the player saw another picture"
+  "${over}s/^over \([0-9]* [0-9]* [0-9]*\) [0-9]*/over \\1/|2|line $over: 'over' takes"
   "${seed}s/^seed .*/seed 12345/|3|the recording with"
   "${seed}d|3|line $seed"
   "${tick}s/^tick .*/tick 2147483647/|2|line $tick: a time change is at most a day"
@@ -127,6 +129,10 @@ for entry in "${cases[@]}"; do
   grep -q "bad.session" err.txt || fail "'$edit': the message does not name the file: $(cat err.txt)"
   grep -q "$text" err.txt || fail "'$edit': the message does not say '$text': $(cat err.txt)"
 done
+# A file of version 1, whose game ends carry no picture's checksum, still replays.
+sed -e '1s/.*/snake-session 1/' -e 's/^over \([0-9]* [0-9]* [0-9]*\) [0-9]*/over \1/' good.session >v1.session
+fresh_score old_apple_shedding
+"$HEADLESS" --replay v1.session >out.jsonl 2>err.txt || fail "a session of version 1: $(cat err.txt)"
 # A gap of a day, the longest a session holds, replays (a day on the clock shows the same
 # minutes and seconds, so the game reports the same).
 sed "${tick}s/^tick .*/tick 86400000/" good.session >day.session

@@ -8,7 +8,7 @@
 
 #include "apps/snake-headless/session.h"
 #include "game_fixture.h"
-#include "records/session.h"
+#include "session/session.h"
 #include "window_fixture.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // A recording while it is made: what reaches its file before the program ends, and where it
 // stops when the game stands still for longer than a session holds.
+#include "session/session.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "records/session.h"
 #include "window_fixture.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST_F(Recording, ReachesItsFileEveryFewSecondsOfPlayInWholeLines) {
   IdleFor(1000);
   const std::string written = FileText("s.session");
   ASSERT_GT(written.size(), 1000u) << "two seconds of idle passes reached the file";
-  EXPECT_EQ(written.rfind("snake-session 1\nclock ", 0), 0u) << written.substr(0, 40);
+  EXPECT_EQ(written.rfind("snake-session 2\nclock ", 0), 0u) << written.substr(0, 40);
   EXPECT_EQ(written.back(), '\n');
   IdleFor(2000);
   const std::string later = FileText("s.session");
@@ -56,7 +57,7 @@ TEST_F(Recording, SavedFromOutsideItHoldsWhatWasPlayedWithoutItsLastLine) {
   EXPECT_NE(saved.find("\ncommand 101\n"), std::string::npos) << saved.substr(0, 80);
   EXPECT_EQ(saved.back(), '\n');
   EXPECT_EQ(saved.find("\nend\n"), std::string::npos);
-  EXPECT_EQ(snake::Session(), snake::SessionMode::Play) << "nothing more is recorded";
+  EXPECT_EQ(snake::CurrentSessionMode(), snake::SessionMode::Play) << "nothing more is recorded";
   IdleFor(3000);
   snake::EndSession();
   EXPECT_EQ(FileText("s.session"), saved);

@@ -14,8 +14,8 @@
 
 #include "apps/snake-headless/session.h"
 #include "draw/draw.h"
-#include "platform/classic/picture.h"
 #include "game/game.h"
+#include "platform/classic/picture.h"
 #include "platform/platform.h"
 #include "test_files.h"
 #include "trace_reader.h"
@@ -71,7 +71,7 @@ class VirtualHost : public ::testing::Test {
     windowClass.className = TestClass;
     platform::RegisterWindowClass(windowClass);
     const platform::Handle window =
-        platform::CreateMainWindow(0, TestClass, "caption", 0, 0, 0, 518, 515, 0, 0);
+        platform::CreateMainWindow(0, TestClass, "caption", 0, 0, 0, 518, 515, 0);
     received.clear();
     virtualhost::ClearTrace();
     return window;
@@ -171,12 +171,12 @@ TEST_F(VirtualHost, CreatingTheWindowTracesItThenCallsTheCreateHandler) {
   windowClass.windowProc = RecordingProc;
   windowClass.className = TestClass;
   platform::RegisterWindowClass(windowClass);
-  EXPECT_EQ(platform::CreateMainWindow(0, "other class", "c", 0, 0, 0, 1, 1, 0, 0), 0u);
+  EXPECT_EQ(platform::CreateMainWindow(0, "other class", "c", 0, 0, 0, 1, 1, 0), 0u);
   EXPECT_TRUE(received.empty());
 
   virtualhost::ClearTrace();
-  const platform::Handle window = platform::CreateMainWindow(0, TestClass, "A \"caption\"",
-                                                             0x90CA0000u, 253, -7, 518, 515, 0, 0);
+  const platform::Handle window =
+      platform::CreateMainWindow(0, TestClass, "A \"caption\"", 0x90CA0000u, 253, -7, 518, 515, 0);
   ASSERT_NE(window, 0u);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].window, window);
@@ -333,8 +333,8 @@ TEST_F(VirtualHost, TraceLinesOfTheCalls) {
 TEST_F(VirtualHost, FilesAreFoundUnderTheWorkingDirectory) {
   testfiles::WriteBytes("res/dial.bmp", {'B', 'M'});
   testfiles::WriteBytes("sound/music.mid", {'M', 'T'});
-  EXPECT_NE(platform::LoadImageFile(0, "res\\dial.bmp", platform::ImageType::Bitmap), 0u);
-  EXPECT_EQ(platform::LoadImageFile(0, "res\\france.ico", platform::ImageType::Icon), 0u);
+  EXPECT_NE(platform::LoadImageFile("res\\dial.bmp", platform::ImageType::Bitmap), 0u);
+  EXPECT_EQ(platform::LoadImageFile("res\\france.ico", platform::ImageType::Icon), 0u);
   // Devices are numbered from 1 as they open; a missing file gives none.
   EXPECT_EQ(platform::OpenMidi("sound\\music.mid"), 1u);
   EXPECT_EQ(platform::OpenMidi("sound\\other.mid"), 0u);
@@ -364,12 +364,12 @@ std::intptr_t TestDialogProc(platform::Handle dialog, std::uint32_t message, std
 
 TEST_F(VirtualHost, TheDialogIsInitialisedAndEndedWithItsButton) {
   using Messages = std::vector<std::pair<std::uint32_t, std::uintptr_t>>;
-  platform::RunDialog(0, snake::StartupDialog, TestDialogProc);
+  platform::RunDialog(snake::StartupDialog, TestDialogProc);
   EXPECT_EQ(dialogMessages, (Messages{{platform::message::InitDialog, 0},
                                       {platform::message::Command, snake::ReadyButtonId}}));
   dialogMessages.clear();
   endOnInit = true;
-  platform::RunDialog(0, snake::StartupDialog, TestDialogProc);
+  platform::RunDialog(snake::StartupDialog, TestDialogProc);
   endOnInit = false;
   EXPECT_EQ(dialogMessages, (Messages{{platform::message::InitDialog, 0}}));
 }

@@ -13,7 +13,7 @@
 namespace snake {
 
 enum class SessionMode : std::uint8_t { Play, Record, Replay };
-SessionMode Session();
+SessionMode CurrentSessionMode();
 // Whether the game reads and writes the player's score file. A replay does neither: it plays
 // the recorded best scores, and the player's file keeps its bytes.
 bool KeepsBestScore();
@@ -36,21 +36,23 @@ void SaveRecording();
 constexpr std::uint32_t LongestGap = 86'400'000;
 void ResetSession();  // no session: program start
 
-// What the game reads from its host. Playing, the value read is the answer; recording, it is
-// also written down; replaying, the recorded value is the answer.
+// What the game reads from its host, as the session has it: playing, the value read is the
+// value taken; recording, it is also written down; replaying, the recorded value is taken.
 enum class Reading : std::uint8_t { Clock, Rate, Start, Seed, Best };
-std::uint32_t Read(Reading reading, std::uint32_t value);
+std::uint32_t TakeReading(Reading reading, std::uint32_t value);
 
 // What the window received and the ticks that ran, written down while recording.
 void RecordInput(std::uint32_t message, std::uintptr_t wParam);
 void RecordTick(std::uint32_t systemTime);
 
-// The end of a game: its check values are recorded, or a replay is checked against them
-// (and ends, saying where, when it differs). Then the box, for as long as it was open; true
-// when the player closed a replay's box before its time, which ends the replay.
-void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason, const char* text);
-bool ShowGameOverBox(platform::Handle owner, const char* text, const char* title,
-                     std::uint32_t type);
+// The end of a game: its check values (with a checksum of the picture the player saw then)
+// are recorded, or a replay is checked against them, and ends, saying where, when it differs.
+void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason,
+                   std::uint32_t picture, const char* text);
+// The end-of-game box: how long a replay shows it (the recorded time), with whether the
+// recording ended while it was open; and, recording, how long it was open.
+std::uint32_t ReplayedBoxTime(bool& recordingEndsInIt);
+void RecordBoxTime(std::uint32_t open);
 
 // The replay, a step at a time, for the main loop.
 enum class ReplayStep : std::uint8_t { Idle, Input, Tick, Wait };
@@ -62,6 +64,8 @@ struct ReplayEvent {
 // The next thing to do: Wait while the next tick is not yet due (the replay keeps its
 // recorded pace). Ends the process at the file's end or at a line it cannot take.
 ReplayEvent NextReplayEvent();
+// The replay ends here, where the recording did: the process ends with code 0.
+[[noreturn]] void EndReplay();
 // A replay whose game has gone another way than the recording: says where, then ends.
 [[noreturn]] void ReplayDiverged(const char* what);
 // Whether the input now arriving at the window is the replay's own, not the player's.
