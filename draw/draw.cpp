@@ -136,6 +136,7 @@ void CreateDrawingObjects() {
   MarkAllStale();
   ForgetPaintedCells();
 
+  // Quirk: a missing or refused picture leaves its pictures out, with no error dialog.
   drawing.systemSheet = Surface{};
   if (LoadBmpFile("res\\sys.bmp", drawing.sheetPixels, drawing.systemSheet.width,
                   drawing.systemSheet.height)) {
@@ -236,7 +237,8 @@ void DrawField(std::uint32_t value, std::int32_t x) {
 }
 
 namespace {
-// Restores part of a field from the strip background, over the patches' rows.
+// Mended: a field gets its box back from the strip background before a number is drawn, so a
+// shorter number (the score while shedding, the rate) leaves no stale digit.
 void RestoreFieldBox(std::int32_t x, std::int32_t width) {
   CopyRect(drawing.backBuffer, x, PatchRow, width, WideBlankPatch.height, drawing.systemSheet, x,
            PatchRow - StatusBarY);

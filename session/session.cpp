@@ -387,6 +387,7 @@ std::uint32_t Replay(Reading reading, std::uint32_t value) {
 
 SessionMode CurrentSessionMode() { return state.mode; }
 
+// Mended: a replay wrote its own games' best scores into the player's score file.
 bool KeepsBestScore() { return state.mode != SessionMode::Replay; }
 
 bool StartSession(SessionMode wanted, const char* name) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/classic/rules.h"
 #include "platform/posix/folders.h"
 #include "platform/virtual/host_state.h"
 
@@ -22,12 +23,6 @@ void CheckStop() {
 namespace {
 
 constexpr std::uint64_t CounterFrequency = 10'000'000;  // counts per second: 10 per microsecond
-// The window metrics of this host: a caption and a menu bar above the client area.
-constexpr std::int32_t BorderWidth = 3;
-constexpr std::int32_t CaptionHeight = 22;
-constexpr std::int32_t MenuBarHeight = 19;
-// Like Win32, a timer never runs faster than this.
-constexpr std::uint32_t MinimumTimerPeriod = 10;
 
 // Every clock read takes a little virtual time; the slow path only when the script is due.
 inline void Step(std::uint64_t microseconds) {
@@ -72,9 +67,10 @@ std::uint64_t NextTimerDue() {
 
 void FireTimer(Timer& timer) {
   // The next due time stays on the timer's grid: periods missed are skipped, not made up.
-  const std::uint64_t period = std::uint64_t{timer.period} * 1000;
-  timer.due += period;
-  if (timer.due <= host.now) timer.due += ((host.now - timer.due) / period + 1) * period;
+  // Virtual time stays far below 2^63 microseconds (a script's waits end before it).
+  timer.due = static_cast<std::uint64_t>(
+      classic::NextTimerDue(static_cast<std::int64_t>(timer.due),
+                            std::int64_t{timer.period} * 1000, static_cast<std::int64_t>(host.now)));
 
   const platform::Handle window = timer.window;
   const std::uintptr_t id = timer.id;
@@ -261,10 +257,7 @@ void ScreenSize(std::uint32_t& width, std::uint32_t& height) {
 }
 
 void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
-  rect.left -= BorderWidth;
-  rect.right += BorderWidth;
-  rect.bottom += BorderWidth;
-  rect.top -= CaptionHeight + (hasMenu ? MenuBarHeight : 0);
+  classic::AdjustWindowRect(rect, hasMenu);
 }
 
 Handle CreateMainWindow(std::uint32_t, const char* className, const char* caption,
@@ -367,7 +360,7 @@ void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc 
     if (slot == nullptr && !timer.armed) slot = &timer;
   }
   if (slot == nullptr) return;  // more timers than the game ever uses
-  const std::uint32_t effective = period < MinimumTimerPeriod ? MinimumTimerPeriod : period;
+  const std::uint32_t effective = classic::EffectiveTimerPeriod(period);
   *slot = Timer{true, window, id, effective, host.now + std::uint64_t{effective} * 1000, callback};
 }
 

@@ -15,6 +15,7 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
+#include "platform/classic/text.h"
 #include "platform/virtual/host_state.h"
 
 namespace virtualhost::detail {
@@ -52,15 +53,7 @@ Line SplitLine(std::string_view text) {
 
 // A decimal number of at most max, digits only.
 bool ParseNumber(std::string_view word, std::uint64_t max, std::uint64_t& value) {
-  if (word.empty() || word.size() > 20) return false;
-  value = 0;
-  for (const char c : word) {
-    if (c < '0' || c > '9') return false;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
+  return classic::ReadNumber(word, max, value);
 }
 
 bool ParseKey(std::string_view word, std::uint64_t& value) {

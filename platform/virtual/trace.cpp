@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/classic/text.h"
 #include "platform/virtual/host_state.h"
 
 namespace virtualhost {
@@ -12,27 +13,16 @@ namespace {
 // Long enough for a state line (about 2,300 characters) and any escaped text the game shows.
 constexpr std::size_t LineCapacity = 8192;
 char lineText[LineCapacity];
-std::size_t lineLength = 0;
+// Room kept for the closing "}\n".
+classic::TextWriter line(lineText, LineCapacity - 2);
 constexpr char HexDigits[] = "0123456789abcdef";
 }  // namespace
 
-void TraceLine::Put(char c) {
-  if (lineLength < LineCapacity - 2) lineText[lineLength++] = c;  // room kept for "}\n"
-}
+void TraceLine::Put(char c) { line.Put(c); }
 
-void TraceLine::Put(const char* text) {
-  while (*text != '\0') Put(*text++);
-}
+void TraceLine::Put(const char* text) { line.Put(text); }
 
-void TraceLine::Digits(std::uint64_t value) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) Put(digits[--count]);
-}
+void TraceLine::Digits(std::uint64_t value) { line.Number(value); }
 
 void TraceLine::Key(const char* key) {
   Put(",\"");
@@ -41,7 +31,7 @@ void TraceLine::Key(const char* key) {
 }
 
 TraceLine::TraceLine(const char* event) {
-  lineLength = 0;
+  line = classic::TextWriter(lineText, LineCapacity - 2);
   Put("{\"t\":");
   Digits(host.now / 1000);
   Put(",\"event\":\"");
@@ -78,8 +68,7 @@ TraceLine& TraceLine::Number(const char* key, std::uint64_t value) {
 
 TraceLine& TraceLine::Signed(const char* key, std::int64_t value) {
   Key(key);
-  if (value < 0) Put('-');
-  Digits(value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
+  line.Signed(value);
   return *this;
 }
 
@@ -90,6 +79,7 @@ TraceLine& TraceLine::Flag(const char* key, bool value) {
 }
 
 void TraceLine::Emit() {
+  std::size_t lineLength = line.Length();
   lineText[lineLength++] = '}';
   lineText[lineLength++] = '\n';
   if (host.capture) {

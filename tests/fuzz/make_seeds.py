@@ -86,7 +86,7 @@ def short_script(text, longest_ms=170000):
 
 def seeds():
     sys_bmp, snake_bmp = committed("res/sys.bmp"), committed("res/snake.bmp")
-    best = committed("tests/replays/speeds.sna")
+    best = committed("tests/golden/speeds.sna")
     yield "bmp", "sys.bmp", sys_bmp
     yield "bmp", "snake.bmp", snake_bmp
     yield "bmp", "dial.bmp", committed("res/dial.bmp")
@@ -115,7 +115,7 @@ def seeds():
         name = os.path.splitext(os.path.basename(path))[0]
         script = short_script(committed(path))
         yield "session", name, SEPARATOR.join((script, sys_bmp, snake_bmp, best))
-    demo = short_script(committed("tests/replays/demo.txt"))
+    demo = short_script(committed("tests/golden/demo.txt"))
     yield "session", "no-files", demo
     yield "session", "small-pictures", SEPARATOR.join(
         (b"trace ticks\nwait 100\ncommand 101\nwait 900\nkey down\nwait 600\ndump state\n"

@@ -3,7 +3,7 @@
 # replay with a line naming it and a non-zero code; a recording that cannot be written is
 # said once and the game plays on.
 source "$(dirname "$0")/common.bash" "$@"
-REPLAYS="$SOURCE_DIR/tests/replays"
+GOLDEN="$SOURCE_DIR/tests/golden"
 
 # The trace without what only the script asked for (its state lines) and without times.
 events() {
@@ -20,7 +20,7 @@ PY
 
 fresh_score() {
   rm -f res/snake.sna
-  [ -f "$REPLAYS/$1.sna" ] && cp "$REPLAYS/$1.sna" res/snake.sna
+  [ -f "$GOLDEN/$1.sna" ] && cp "$GOLDEN/$1.sna" res/snake.sna
   return 0
 }
 
@@ -35,8 +35,8 @@ record_and_replay() {
   set -e
   [ "$rc" -eq 0 ] || fail "$name: recording ended with $rc: $(cat err.txt)"
   [ ! -s err.txt ] || fail "$name: the recording said: $(cat err.txt)"
-  if [ -f "$REPLAYS/$name.jsonl" ]; then
-    cmp -s recorded.jsonl "$REPLAYS/$name.jsonl" || fail "$name: recording changed the trace"
+  if [ -f "$GOLDEN/$name.jsonl" ]; then
+    cmp -s recorded.jsonl "$GOLDEN/$name.jsonl" || fail "$name: recording changed the trace"
   fi
   # The player's own best of 163, other than any the recording read.
   printf '\0\0\0\0\0\0\0\0\243\0\0\0' >res/snake.sna
@@ -51,7 +51,7 @@ record_and_replay() {
   cmp -s player.sna res/snake.sna || fail "$name: the replay changed the player's score file"
 }
 
-for script in "$REPLAYS"/*.txt; do
+for script in "$GOLDEN"/*.txt; do
   record_and_replay "$(basename "$script" .txt)" "$script"
 done
 
@@ -72,7 +72,7 @@ for i in "${!odd_sessions[@]}"; do
   record_and_replay "odd-$i" "odd-$i.txt"
 done
 # A name from the command line is the player's own, a backslash and all.
-"$HEADLESS" --record 'odd\name.session' "$REPLAYS/demo.txt" >/dev/null 2>err.txt ||
+"$HEADLESS" --record 'odd\name.session' "$GOLDEN/demo.txt" >/dev/null 2>err.txt ||
   fail "a backslash in a session's name: $(cat err.txt)"
 [ -f 'odd\name.session' ] && [ ! -e odd ] || fail "the session's name was changed: $(ls)"
 "$HEADLESS" --replay 'odd\name.session' >/dev/null 2>err.txt || fail "its replay: $(cat err.txt)"
@@ -84,7 +84,7 @@ rm -f res/snake.sna
 
 # A session to break: the old-apple game, recorded once.
 fresh_score old_apple_shedding
-"$HEADLESS" --record good.session "$REPLAYS/old_apple_shedding.txt" >/dev/null
+"$HEADLESS" --record good.session "$GOLDEN/old_apple_shedding.txt" >/dev/null
 over=$(grep -n '^over ' good.session | head -1 | cut -d: -f1)
 seed=$(grep -n '^seed ' good.session | head -1 | cut -d: -f1)
 tick=$(grep -n '^tick ' good.session | sed -n 3p | cut -d: -f1)
@@ -148,11 +148,11 @@ set -e
 # A recording that cannot be written: said once, and the game plays on as it would have.
 fresh_score maze
 set +e
-"$HEADLESS" --record "$WORK/no/such/folder/x.session" "$REPLAYS/maze.txt" >out.jsonl 2>err.txt
+"$HEADLESS" --record "$WORK/no/such/folder/x.session" "$GOLDEN/maze.txt" >out.jsonl 2>err.txt
 rc=$?
 set -e
 [ "$rc" -eq 0 ] || fail "an unwritable recording ended the game with $rc"
 [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "x.session" err.txt ||
   fail "an unwritable recording: $(cat err.txt)"
-cmp -s out.jsonl "$REPLAYS/maze.jsonl" || fail "an unwritable recording changed the game"
-echo "sessions: every golden replay and ${#odd_sessions[@]} scripts recorded and replayed; ${#cases[@]} broken files refused"
+cmp -s out.jsonl "$GOLDEN/maze.jsonl" || fail "an unwritable recording changed the game"
+echo "sessions: every golden trace and ${#odd_sessions[@]} scripts recorded and replayed; ${#cases[@]} broken files refused"

@@ -2,14 +2,14 @@
 # gives from a file; a program can read what a line did before it writes the next; a bad
 # line ends the run there, with exit code 2 and its line named.
 source "$(dirname "$0")/common.bash" "$@"
-REPLAYS="$SOURCE_DIR/tests/replays"
+GOLDEN="$SOURCE_DIR/tests/golden"
 
-for script in "$REPLAYS"/*.txt; do
+for script in "$GOLDEN"/*.txt; do
   name=$(basename "$script" .txt)
   rm -f res/snake.sna
-  [ -f "$REPLAYS/$name.sna" ] && cp "$REPLAYS/$name.sna" res/snake.sna
+  [ -f "$GOLDEN/$name.sna" ] && cp "$GOLDEN/$name.sna" res/snake.sna
   "$HEADLESS" <"$script" >streamed.jsonl 2>err.txt || fail "$name: streamed run failed: $(cat err.txt)"
-  cmp -s streamed.jsonl "$REPLAYS/$name.jsonl" || fail "$name: the streamed trace differs"
+  cmp -s streamed.jsonl "$GOLDEN/$name.jsonl" || fail "$name: the streamed trace differs"
 done
 
 # Line by line through a pipe: each answer is read before the next line is written.

@@ -1,4 +1,4 @@
-// Golden replays: each tests/replays/NAME.txt is a whole session for snake-headless, and
+// Golden traces: each tests/golden/NAME.txt is a whole script for snake-headless, and
 // NAME.jsonl is its whole expected trace, line for line. A new regression case is a new
 // pair of files. NAME.sna, when present, is the score file the session starts with.
 #include <gtest/gtest.h>
@@ -18,11 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path ReplayDir = fs::path(SNAKE_SOURCE_DIR) / "tests" / "replays";
+const fs::path GoldenDir = fs::path(SNAKE_SOURCE_DIR) / "tests" / "golden";
 
 std::vector<std::string> ReplayNames() {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(ReplayDir)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(GoldenDir)) {
     if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
   }
   std::sort(names.begin(), names.end());
@@ -55,11 +55,11 @@ std::string RunReplay(const std::string& name, int& exitCode) {
         fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
     }
   }
-  if (fs::exists(ReplayDir / (name + ".sna"))) {
-    fs::copy_file(ReplayDir / (name + ".sna"), "res/snake.sna");
+  if (fs::exists(GoldenDir / (name + ".sna"))) {
+    fs::copy_file(GoldenDir / (name + ".sna"), "res/snake.sna");
   }
   const std::string command =
-      std::string("'") + SNAKE_HEADLESS + "' '" + (ReplayDir / (name + ".txt")).string() + "'";
+      std::string("'") + SNAKE_HEADLESS + "' '" + (GoldenDir / (name + ".txt")).string() + "'";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   std::string trace;
   char chunk[65536];
@@ -73,16 +73,16 @@ std::string Shorten(const std::string& line) {
   return line.size() <= 240 ? line : line.substr(0, 240) + "...";
 }
 
-class GoldenReplay : public ::testing::TestWithParam<std::string> {};
+class GoldenTrace : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(GoldenReplay, TraceIsTheExpectedOneLineForLine) {
+TEST_P(GoldenTrace, IsTheExpectedOneLineForLine) {
   const std::string& name = GetParam();
   int exitCode = -1;
   const std::vector<std::string> got = SplitLines(RunReplay(name, exitCode));
-  const std::vector<std::string> want = SplitLines(ReadAll(ReplayDir / (name + ".jsonl")));
+  const std::vector<std::string> want = SplitLines(ReadAll(GoldenDir / (name + ".jsonl")));
   const std::string how =
       "\nIf the game is meant to behave differently now, write the new trace with\n"
-      "  tests/replays/regenerate.sh build/default " +
+      "  tests/golden/regenerate.sh build/default " +
       name + "\nand review its diff.";
   ASSERT_FALSE(want.empty()) << "no expected trace " << name << ".jsonl" << how;
   for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
@@ -94,7 +94,7 @@ TEST_P(GoldenReplay, TraceIsTheExpectedOneLineForLine) {
   EXPECT_EQ(exitCode, 0) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, GoldenReplay, ::testing::ValuesIn(ReplayNames()),
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenTrace, ::testing::ValuesIn(ReplayNames()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                            return param.param;
                          });

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Writes the expected trace NAME.jsonl of each golden replay NAME.txt (all, or those named),
-# by running it with snake-headless as the replay test does. Only for a change in what the
+# Writes the expected trace NAME.jsonl of each golden script NAME.txt (all, or those named),
+# by running it with snake-headless as the golden trace test does. Only for a change in what the
 # game does that is meant: review the diff of the .jsonl files before committing them.
-#   tests/replays/regenerate.sh [BUILD_DIR] [NAME...]
+#   tests/golden/regenerate.sh [BUILD_DIR] [NAME...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
