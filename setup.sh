@@ -21,7 +21,7 @@ EOF
 }
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libasound2-dev libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont)
+  libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libasound2-dev libsdl2-dev libfluidsynth-dev timgm6mb-soundfont)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   sway wtype grim weston  # the Wayland cases: headless compositors, keys and screenshots
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
