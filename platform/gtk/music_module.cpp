@@ -1,7 +1,10 @@
 // snake-music.so: the game's MIDI tune through FluidSynth, rendered into the audio module's mix.
 // Loaded by the audio module when the music is first switched on; a game with sounds and no
 // music never loads FluidSynth and its libraries (JACK, libinstpatch, readline, OpenMP...).
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -63,6 +66,21 @@ bool MakeSynth(int sampleRate) {
   return synth != nullptr;
 }
 
+// Whether the file is a SoundFont 2 file: a regular file that starts "RIFF", its length,
+// "sfbk". FluidSynth hands a file its own loader refuses to libinstpatch, which reports on
+// standard error what it makes of it; and a named pipe would hold the game up.
+bool IsSoundfont(const char* path) {
+  const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) return false;
+  struct stat facts;
+  char head[12];
+  const bool is = fstat(file, &facts) == 0 && S_ISREG(facts.st_mode) &&
+                  read(file, head, sizeof head) == sizeof head &&
+                  std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  close(file);
+  return is;
+}
+
 bool Open(const void* bytes, std::size_t size, const char* soundfonts, int sampleRate) {
   if (size < 14 || std::memcmp(bytes, "MThd", 4) != 0 || !MakeSynth(sampleRate)) return false;
   // Each soundfont of the list in its order, as SDL_mixer took SDL_SOUNDFONTS: a later one is
@@ -72,7 +90,7 @@ bool Open(const void* bytes, std::size_t size, const char* soundfonts, int sampl
   list[sizeof list - 1] = '\0';
   char* rest = list;
   while (char* path = strsep(&rest, ":;")) {
-    if (path[0] == '\0' || fontCount == MaxFonts) continue;
+    if (path[0] == '\0' || fontCount == MaxFonts || !IsSoundfont(path)) continue;
     const int id = fluid_synth_sfload(synth, path, 1);
     if (id != FLUID_FAILED) fonts[fontCount++] = id;
   }

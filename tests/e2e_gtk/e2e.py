@@ -611,16 +611,38 @@ def case_drives_alike(args):
         play.close()
 
 
+# Where the game has to stay silent: what it lacks, its environment, whether the sound files go.
+SILENCES = [
+    ("no audio device, no soundfont, no sound files",
+     {"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0", "SDL_SOUNDFONTS": "/nonexistent/none.sf2"},
+     True),
+    ("no soundfont", {"SDL_AUDIODRIVER": "dummy", "SDL_SOUNDFONTS": "/nonexistent/none.sf2"},
+     False),
+    ("a picture for a soundfont", {"SDL_AUDIODRIVER": "dummy", "SDL_SOUNDFONTS": "res/sys.bmp"},
+     False),
+]
+
+
 def case_silent(args):
-    """No audio device, no soundfont, no sound files: the game plays on silently, no error."""
-    play = Play(args, extra_env={"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0",
-                                 "SDL_SOUNDFONTS": "/nonexistent/none.sf2"})
+    """No audio device, no soundfont or one that is not, no sound files: the game plays on with
+    what it has, no music, no error."""
+    for what, env, no_sounds in SILENCES:
+        try:
+            play_silent(args, env, no_sounds)
+        except Failure as failure:
+            raise Failure("%s: %s" % (what, failure))
+        print("%s: the game played on silently" % what)
+
+
+def play_silent(args, env, no_sounds):
+    play = Play(args, extra_env=env)
     try:
-        for name in os.listdir(os.path.join(play.session.folder, "sound")):
-            os.remove(os.path.join(play.session.folder, "sound", name))
+        if no_sounds:
+            for name in os.listdir(os.path.join(play.session.folder, "sound")):
+                os.remove(os.path.join(play.session.folder, "sound", name))
         play.start()
         game, display = play.game, play.display
-        if game.find_line(r"audio "):
+        if no_sounds and game.find_line(r"audio "):
             raise Failure("an audio device opened where there is none")
         mark = len(game.lines)
         play.menu("o", "m")  # music on: the overlay and its second, then on with the game
@@ -633,6 +655,10 @@ def case_silent(args):
         others = [w for w in display.windows(".") if w != play.window]
         if others:
             raise Failure("another window came up: %r" % others)
+        if game.find_line(r"midi-open "):
+            raise Failure("the music opened without a soundfont")
+        if not no_sounds and not game.find_line(r"audio dummy$"):
+            raise Failure("the audio device did not open")
         display.key("Escape")
         if play.game.wait_exit(20) != 0:
             raise Failure("the silent game did not end with exit code 0")
