@@ -26,7 +26,7 @@ EOF
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
   libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libx11-dev libasound2-dev libsdl2-dev
-  libsdl2-mixer-dev timgm6mb-soundfont
+  libfluidsynth-dev timgm6mb-soundfont
   librsvg2-common)  # GTK's SVG loader, only recommended by GTK: a menu's check mark is an SVG
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   sway wtype grim weston  # the Wayland cases: headless compositors, keys and screenshots
@@ -73,7 +73,7 @@ case "$mode" in
     cmake --preset default >/dev/null
     # The game alone (with what it loads at run time), not the tests and benchmarks.
     cmake --build --preset default -j "$jobs" --target snake
-    exec ./build/default/platform/gtk/snake
+    exec ./build/default/snake
     ;;
   web)
     install_missing "${web_packages[@]}"

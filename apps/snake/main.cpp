@@ -1,5 +1,5 @@
-// The game on the Linux desktop: GTK for the window, SDL2_mixer (loaded with the first sound)
-// for the sound.
+// The game on the Linux desktop: GTK for the window, SDL2 and FluidSynth (loaded with the first
+// sound and the first Music On) for the sound.
 #include <cstdlib>
 
 #include "apps/snake/options.h"

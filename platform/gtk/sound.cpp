@@ -1,6 +1,7 @@
 // Waves and MIDI music. The audio module (audio.h) is opened when the game first asks for a
 // sound, so nothing of the audio libraries is loaded on the way to the first frame. Without the
-// module, an audio device, a soundfont or the file, the game simply stays silent.
+// module, an audio device, a soundfont or the file, or with a file that is not a sound of the
+// game's kind, the game simply stays silent.
 #include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "platform/gtk/audio.h"
 #include "platform/gtk/host.h"
+#include "platform/gtk/wave_format.h"
 
 namespace gtkhost {
 
@@ -33,20 +35,24 @@ std::uint32_t lastDevice = 0;
 
 // A sound file's bytes, read once through the game's own checked open: only a regular file is
 // read (a named pipe, a device or a folder in its place is refused at once), and none larger
-// than the game's own sounds could sensibly be. Anything else is treated as a missing file:
-// silent, the game's timing unchanged.
-constexpr std::size_t MaxSoundBytes = std::size_t{4} << 20;
-std::uint8_t waveBytes[MaxSoundBytes + 1];   // for decoding; the decoded wave is a copy
-std::uint8_t musicBytes[MaxSoundBytes + 1];  // held while the music is open
+// than the game's own sounds could sensibly be: a wave of the game's kind fits in a mebibyte,
+// a MIDI tune in four. Anything else is treated as a missing file: silent, the game's timing
+// unchanged. A buffer's pages are only resident once a file that long has been read.
+constexpr std::size_t MaxWaveBytes = std::size_t{1} << 20;
+constexpr std::size_t MaxMusicBytes = std::size_t{4} << 20;
+static_assert(MaxWaveBytes >= 64 + std::size_t{MaxWaveSeconds} * MaxWaveRate * 4,
+              "the longest wave of the game's kind fits");
+std::uint8_t waveBytes[MaxWaveBytes + 1];    // for decoding; the decoded wave is a copy
+std::uint8_t musicBytes[MaxMusicBytes + 1];  // for the music module, which copies them
 
-std::size_t ReadSound(const char* gameName, std::uint8_t* bytes) {
+std::size_t ReadSound(const char* gameName, std::uint8_t* bytes, std::size_t limit) {
   const platform::Handle file =
       platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
   if (file == 0) return 0;
   // One byte more than allowed: a file that fills it is too large.
-  const std::size_t size = platform::ReadFile(file, bytes, MaxSoundBytes + 1);
+  const std::size_t size = platform::ReadFile(file, bytes, static_cast<std::uint32_t>(limit + 1));
   platform::CloseFile(file);
-  return size <= MaxSoundBytes ? size : 0;
+  return size <= limit ? size : 0;
 }
 
 // The module lies beside the program, in the build tree as where it is installed.
@@ -86,8 +92,11 @@ void* FindWave(const char* gameName) {
     if (std::strcmp(waves[i].name, gameName) == 0) return waves[i].chunk;
   }
   if (waveCount == MaxWaves || std::strlen(gameName) >= sizeof waves[0].name) return nullptr;
-  const std::size_t size = ReadSound(gameName, waveBytes);
-  void* chunk = size > 0 ? audio->loadWave(waveBytes, size) : nullptr;
+  // Only a wave of the game's kind reaches the decoder, which converts whatever the header
+  // claims to the device's rate: at 8 Hz a second of sound would become a gigabyte.
+  const std::size_t size = ReadSound(gameName, waveBytes, MaxWaveBytes);
+  WaveFacts facts;
+  void* chunk = ReadGameWave(waveBytes, size, facts) ? audio->loadWave(waveBytes, size) : nullptr;
   if (chunk == nullptr) return nullptr;  // tried again next time: the file may appear
   std::strcpy(waves[waveCount].name, gameName);
   waves[waveCount].chunk = chunk;
@@ -125,7 +134,8 @@ void StopWave() {
 std::uint32_t OpenMidi(const char* gameName) {
   if (gameName == nullptr || !gtkhost::AudioReady()) return 0;
   CloseMidi(gtkhost::musicDevice);
-  const std::size_t size = gtkhost::ReadSound(gameName, gtkhost::musicBytes);
+  const std::size_t size =
+      gtkhost::ReadSound(gameName, gtkhost::musicBytes, gtkhost::MaxMusicBytes);
   if (size == 0) return 0;
   gtkhost::music = gtkhost::audio->loadMusic(gtkhost::musicBytes, size);
   if (gtkhost::music == nullptr) return 0;

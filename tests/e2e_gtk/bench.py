@@ -9,8 +9,10 @@ of each figure; it passes or fails nothing. Run through bench.sh.
   several colours);
 - to main window (ours): exec to the board on screen, the dialog's button clicked as soon as
   the dialog is on screen;
-- RSS and PSS (smaps_rollup) 4 s after the window is shown, halted; playing (New Game, keys
-  that keep the snake turning in a square, music off), and with the music playing;
+- RSS and PSS (smaps_rollup) 4 s after the window is shown, halted; playing (games that end,
+  as a player's do: New Game, the nearest apple eaten, then out of the board, the message box
+  closed; so the pop and the end sound play and the audio is loaded; music off), and with the
+  music playing;
 - CPU halted and playing, per cent of one core.
 """
 import argparse
@@ -27,10 +29,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
+import e2e  # noqa: E402
 import harness  # noqa: E402
 from harness import Display  # noqa: E402
 from desktop.screen import Failure, die_with_parent, wait_until  # noqa: E402
-from desktop.sheets import HEAD_RIGHT, TILE, Sheets, copy_game_files  # noqa: E402
+from desktop.sheets import (  # noqa: E402
+    BOARD_COLUMNS, BOARD_ROWS, HEAD_RIGHT, TILE, BoardView, Sheets, copy_game_files, heads)
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 DESKTOP_ENV = dict(GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
@@ -188,6 +192,75 @@ def record(results, key, figure, value):
     results.setdefault(key, {}).setdefault(figure, []).append(value)
 
 
+class Games(BoardView):
+    """Games as a player plays them, one step a call: New Game; the snake goes for the nearest
+    apple (the pop sound), then leaves the board by its nearest edge (the end sound); the
+    message box is closed, and a new game starts."""
+
+    def __init__(self, display, sheets, game, window):
+        self.display, self.sheets, self.game, self.window = display, sheets, game, window
+        self.client = game.rectangle("client")[:2]
+        self.apple = None  # the step going for an apple, while the game runs
+        self.mark = 0
+        self.ended = self.apples = 0
+
+    def grab_client(self):
+        return self.display.grab(*self.client, *e2e.CLIENT_SIZE)
+
+    def step(self):
+        if self.apple is None:
+            self.mark = len(self.game.lines)
+            self.display.key("Alt_L", "g")
+            self.display.key("n")
+            self.game.wait_line(r"check 102 0$", after=self.mark)
+            self.apple = e2e.go_for_an_apple(self)
+            self.leaving = False
+            return False
+        ended = self.game.find_line(r"message-box-open", self.mark)
+        if ended:
+            boxes = wait_until(lambda: self.display.windows(e2e.REPORT_TITLE), 10,
+                               "the message box")
+            self.display.focus(boxes[0])
+            self.display.key("Return")
+            self.game.wait_line(r"message-box-closed$", after=ended[0])
+            self.display.focus(self.window)
+            self.ended += 1
+            self.apple = None
+        elif not self.leaving:
+            try:
+                if self.apple():
+                    self.apples += 1
+                    self.leave()
+            except Failure:
+                pass  # the game ended on the way: its box is closed at the next step
+        return False
+
+    def finish(self):
+        """Ends the game under way as the others ended and closes its box: the game stands
+        halted, as before the play."""
+        if self.apple is None:
+            return
+        if not self.leaving:
+            self.leave()
+        wait_until(lambda: self.step() or self.apple is None, 60, "the last game to end")
+
+    def leave(self):
+        """Out of the board by the nearest edge that is not behind the head."""
+        found = heads(self.cells())
+        if not found:
+            self.display.key("Up")
+            self.leaving = True
+            return
+        (x, y), code = found[0]
+        now = e2e.GOING[code]
+        edges = {(-1, 0): x, (1, 0): BOARD_COLUMNS - 1 - x, (0, -1): y,
+                 (0, 1): BOARD_ROWS - 1 - y}
+        direction = min((d for d in edges if d != (-now[0], -now[1])), key=edges.get)
+        if direction != now:
+            self.display.key(e2e.KEYS[direction])
+        self.leaving = True
+
+
 def run_game(program, display, results, key, args):
     session = harness.Session.__new__(harness.Session)
     session.folder = harness.game_folder("snake-bench-")
@@ -213,32 +286,14 @@ def run_game(program, display, results, key, args):
         record(results, key, "rss", rss)
         record(results, key, "pss", pss)
         record(results, key, "cpu", cpu_use(pid, 5))
-        # Playing: the snake turns every few moves, round a square, and a game that ends is
-        # followed by a new one.
-        display.key("Alt_L", "g")
-        display.key("n")
-        turns = ["Down", "Left", "Up", "Right"]
-        state = {"at": len(game.lines), "ticks": 0, "turn": 0}
-
-        def steer():
-            for _, line in game.lines[state["at"]:]:
-                state["at"] += 1
-                if line == "tick":
-                    state["ticks"] += 1
-                    if state["ticks"] % 5 == 0:
-                        display.key(turns[state["turn"] % 4])
-                        state["turn"] += 1
-                elif line.startswith("message-box-open"):
-                    boxes = wait_until(lambda: display.windows(r"^ Wemblor Snake$"), 10,
-                                       "the message box")
-                    display.focus(boxes[0])
-                    display.key("Return")
-                    game.wait_line(r"message-box-closed$", after=state["at"])
-                    display.focus(window)
-                    display.key("Alt_L", "g")
-                    display.key("n")
-            return False
-        record(results, key, "cpu_play", cpu_use(pid, args.play, steer))
+        # Playing: games that end, with their sounds, one after the other.
+        games = Games(display, session.sheets, game, window)
+        record(results, key, "cpu_play", cpu_use(pid, args.play, games.step))
+        games.finish()
+        if games.ended == 0 or games.apples == 0:
+            raise Failure("%.0f s of play ended no game with an apple eaten: the figures would "
+                          "leave the sounds out" % args.play)
+        record(results, key, "games", games.ended)
         rss, pss = memory(pid)
         record(results, key, "rss_play", rss)
         record(results, key, "pss_play", pss)
@@ -258,7 +313,7 @@ def run_game(program, display, results, key, args):
 FIGURES = [("start", "start ms"), ("main", "to main window ms"), ("rss", "RSS MiB"),
            ("pss", "PSS MiB"), ("cpu", "CPU %"), ("rss_play", "RSS playing"),
            ("pss_play", "PSS playing"), ("cpu_play", "CPU % playing"),
-           ("rss_music", "RSS music"), ("pss_music", "PSS music")]
+           ("games", "games played"), ("rss_music", "RSS music"), ("pss_music", "PSS music")]
 
 
 def spread(values, digits):
@@ -273,7 +328,7 @@ def main():
     parser.add_argument("--snake", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--play", type=float, default=8, help="seconds of play per round")
+    parser.add_argument("--play", type=float, default=15, help="seconds of play per round")
     parser.add_argument("--wine-exe", help="build/win32/snake.exe, measured under Wine")
     parser.add_argument("--only", help="comma-separated names of the programs to measure")
     args = parser.parse_args()
@@ -352,7 +407,7 @@ def main():
     for program in programs:
         for server in ("cold", "warm"):
             values = results.get((program.name, server), {})
-            cells = [spread(values.get(f, []), 0 if f in ("start", "main") else 1)
+            cells = [spread(values.get(f, []), 0 if f in ("start", "main", "games") else 1)
                      for f, _ in FIGURES]
             print("| " + " | ".join([program.name, server] + cells) + " |")
     floor_start = results.get(("bare GTK 3 window", "warm"), {}).get("start")

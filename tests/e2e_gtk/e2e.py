@@ -844,7 +844,7 @@ def case_cut_short(args, how):
         path = os.path.join(play.session.folder, "cut.session")
         with open(path) as f:
             text = f.read()
-        if not text.startswith("snake-session 1\n") or not text.endswith("\n"):
+        if not text.startswith("snake-session 2\n") or not text.endswith("\n"):
             raise Failure("the recording is not whole lines: %r" % text[-60:])
         lines = text.splitlines()
         if "end" in lines:
@@ -861,16 +861,38 @@ def case_cut_short(args, how):
         play.close()
 
 
+# Where the game has to stay silent: what it lacks, its environment, whether the sound files go.
+SILENCES = [
+    ("no audio device, no soundfont, no sound files",
+     {"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0", "SDL_SOUNDFONTS": "/nonexistent/none.sf2"},
+     True),
+    ("no soundfont", {"SDL_AUDIODRIVER": "dummy", "SDL_SOUNDFONTS": "/nonexistent/none.sf2"},
+     False),
+    ("a picture for a soundfont", {"SDL_AUDIODRIVER": "dummy", "SDL_SOUNDFONTS": "res/sys.bmp"},
+     False),
+]
+
+
 def case_silent(args):
-    """No audio device, no soundfont, no sound files: the game plays on silently, no error."""
-    play = Play(args, extra_env={"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:97,0",
-                                 "SDL_SOUNDFONTS": "/nonexistent/none.sf2"})
+    """No audio device, no soundfont or one that is not, no sound files: the game plays on with
+    what it has, no music, no error."""
+    for what, env, no_sounds in SILENCES:
+        try:
+            play_silent(args, env, no_sounds)
+        except Failure as failure:
+            raise Failure("%s: %s" % (what, failure))
+        print("%s: the game played on silently" % what)
+
+
+def play_silent(args, env, no_sounds):
+    play = Play(args, extra_env=env)
     try:
-        for name in os.listdir(os.path.join(play.session.folder, "sound")):
-            os.remove(os.path.join(play.session.folder, "sound", name))
+        if no_sounds:
+            for name in os.listdir(os.path.join(play.session.folder, "sound")):
+                os.remove(os.path.join(play.session.folder, "sound", name))
         play.start()
         game, display = play.game, play.display
-        if game.find_line(r"audio "):
+        if no_sounds and game.find_line(r"audio "):
             raise Failure("an audio device opened where there is none")
         mark = len(game.lines)
         play.menu("o", "m")  # music on: the overlay and its second, then on with the game
@@ -883,6 +905,10 @@ def case_silent(args):
         others = [w for w in display.windows(".") if w != play.window]
         if others:
             raise Failure("another window came up: %r" % others)
+        if game.find_line(r"midi-open "):
+            raise Failure("the music opened without a soundfont")
+        if not no_sounds and not game.find_line(r"audio dummy$"):
+            raise Failure("the audio device did not open")
         display.key("Escape")
         if play.game.wait_exit(20) != 0:
             raise Failure("the silent game did not end with exit code 0")
@@ -980,13 +1006,53 @@ FAULTS = [("missing", fault_missing), ("empty", fault_empty), ("truncated", faul
           ("a directory", fault_directory), ("a named pipe", fault_fifo),
           ("a link to /dev/zero", fault_zero), ("unreadable", fault_unreadable),
           ("over 4 MiB", fault_oversized)]
+
+
+# Sounds of the wrong kind in a wave's place, each small on disk and huge once decoded and
+# resampled to the device's 44.1 kHz stereo: a decoder sizes its work by what the file claims.
+
+def fault_flac(path):
+    """An hour of silence as FLAC: 89 KB, 635 MB once decoded to the device's format."""
+    fault_missing(path)
+    subprocess.run(["sox", "-D", "-n", "-r", "8000", "-c", "1", "-b", "16", "-t", "flac", path,
+                    "trim", "0", "3600"], check=True, capture_output=True)
+
+
+def fault_rate_8hz(path):
+    """The game's own wave with its rate field changed to 8 Hz: a second of sound becomes an
+    hour and a half."""
+    data = bytearray(open(path, "rb").read())
+    if data[12:16] != b"fmt ":
+        raise Failure("%s does not start with its format chunk" % path)
+    data[24:28] = struct.pack("<I", 8)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def fault_long_wave(path):
+    """A true PCM wave of nearly four mebibytes at 8 kHz, 8 bits, mono: nine minutes, 92 MB
+    once decoded."""
+    frames = (4 << 20) - 64
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + frames) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, 8000, 8000, 1, 8))
+        f.write(b"data" + struct.pack("<I", frames) + bytes([128]) * frames)
+
+
+WAVE_FAULTS = [("FLAC data", fault_flac), ("a rate of 8 Hz", fault_rate_8hz),
+               ("nine minutes long", fault_long_wave)]
 APPLES = range(9, 14)  # the cell codes of the five apples
 
 
-def eat_an_apple(play, timeout=120):
-    """Steers the head to the nearest apple until it has eaten one (the pop sound)."""
-    keys = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Down", (0, -1): "Up"}
-    going = {HEAD_RIGHT: (1, 0), HEAD_LEFT: (-1, 0), HEAD_DOWN: (0, 1), HEAD_UP: (0, -1)}
+KEYS = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Down", (0, -1): "Up"}
+GOING = {HEAD_RIGHT: (1, 0), HEAD_LEFT: (-1, 0), HEAD_DOWN: (0, 1), HEAD_UP: (0, -1)}
+
+
+def go_for_an_apple(play):
+    """A step that steers the head towards the nearest apple, a key at most each call; true
+    once the head is where the apple was (the pop sound). Raises Failure when the game ends
+    first. `play` has the game, its display and its board (cells())."""
+    keys, going = KEYS, GOING
     state = {"target": None}
 
     def step():
@@ -1027,14 +1093,53 @@ def eat_an_apple(play, timeout=120):
                          keys[(0, -1)])
         return False
     state["mark"] = len(play.game.lines)
-    wait_until(step, timeout, "the snake to eat an apple", longest_poll=0.02)
+    return step
+
+
+def eat_an_apple(play, timeout=120):
+    """Steers the head to the nearest apple until it has eaten one (the pop sound)."""
+    wait_until(go_for_an_apple(play), timeout, "the snake to eat an apple", longest_poll=0.02)
+
+
+def peak_memory(pid):
+    """The most resident memory the process has held so far (VmHWM), in MiB; None once it has
+    ended."""
+    try:
+        for line in open("/proc/%d/status" % pid):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
+def peak_until_exit(pid):
+    """VmHWM read until the process ends, for what its last moments cost."""
+    peak = [0]
+
+    def ended():
+        value = peak_memory(pid)
+        if value is None:
+            return True
+        peak[0] = max(peak[0], value)
+        return False
+    wait_until(ended, 30, "the game to end", longest_poll=0.01)
+    return peak[0]
+
+
+# What the game's sounds may add to its peak memory: a few mebibytes for the audio libraries,
+# the decoded waves and the message box; a sound decoded from what a bad header claims adds
+# hundreds.
+SOUND_MEMORY_MIB = 32
 
 
 def case_faults(args, name):
     """Each fault of one file the game opens: the game plays a game to its end, shows the
     message box, plays music and closes on Escape with exit code 0, and a new best score is
-    written (unless the score file is the faulty one)."""
-    for fault, make in FAULTS:
+    written (unless the score file is the faulty one). A faulty sound costs no memory beyond
+    what a good one does and is silent: nothing on standard error."""
+    sound = name.startswith("sound/")
+    for fault, make in FAULTS + (WAVE_FAULTS if name.endswith(".wav") else []):
         if fault == "unreadable" and os.geteuid() == 0:
             print("%s %s: left out, as root every file is readable" % (name, fault))
             continue
@@ -1042,6 +1147,8 @@ def case_faults(args, name):
         try:
             play.start(picture=name != "res/dial.bmp")
             game, display = play.game, play.display
+            pid = game.process.pid
+            peak_before = peak_memory(pid)
             mark = play.new_game()
             if name == "sound/pop.wav":
                 eat_an_apple(play)
@@ -1053,10 +1160,21 @@ def case_faults(args, name):
             display.focus(boxes[0])
             display.key("Return")
             at, _ = game.wait_line(r"message-box-closed$", after=at)
+            grown = peak_memory(pid) - peak_before
+            if grown > SOUND_MEMORY_MIB:
+                raise Failure("a game with its sounds took the peak memory %.0f MiB higher"
+                              % grown)
             display.focus(play.window)
             play.menu("o", "m")
             game.wait_line(r"check 201 1$", after=at)
+            if name == "sound/tankyou.wav":
+                game.wait_line(r"midi-open \d+$", after=at)  # the soundfont is in memory
+                peak_before = peak_memory(pid)
             display.key("Escape")
+            if name == "sound/tankyou.wav":
+                grown = peak_until_exit(pid) - peak_before
+                if grown > SOUND_MEMORY_MIB:
+                    raise Failure("the thank-you took the peak memory %.0f MiB higher" % grown)
             code = game.wait_exit(20)
             if code != 0:
                 raise Failure("exit code %d" % code)
@@ -1065,13 +1183,18 @@ def case_faults(args, name):
                 if len(slots) < 3 or slots[2] != score:
                     raise Failure("score file slots %r after a game with score %d"
                                   % (slots, score))
-            # A game file that is not there is named once, with where the game looked.
+            if sound:
+                game.reader.join(timeout=10)
+            # A game file that is not there is named once, with where the game looked; a sound
+            # that is there but not of the game's kind is silent and says nothing.
             said = [line for _, line in game.lines if not harness.is_report(line)]
             if fault == "missing" and name != "res/snake.sna":
                 wanted = ["snake: cannot find the game's file %s: looked in %s"
                           % (name, play.session.folder)]
                 if said != wanted:
                     raise Failure("the game said %r, not %r" % (said, wanted))
+            elif sound and said:
+                raise Failure("the game wrote to standard error:\n" + "\n".join(said))
             print("%s %s: the game played on and ended cleanly" % (name, fault))
         except Failure as failure:
             raise Failure("%s %s: %s" % (name, fault, failure))

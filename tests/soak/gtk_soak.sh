@@ -9,11 +9,11 @@ source=$(dirname "$(dirname "$here")")
 build=${1:-}
 if [ -z "$build" ]; then
   for candidate in "$source/build/release" "$source/build/default"; do
-    if [ -x "$candidate/platform/gtk/snake" ]; then build=$candidate; break; fi
+    if [ -x "$candidate/snake" ]; then build=$candidate; break; fi
   done
 fi
 [ -d "$build" ] && build=$(cd "$build" && pwd)
-snake="$build/platform/gtk/snake"
+snake="$build/snake"
 if [ ! -x "$snake" ]; then
   echo "no desktop game built in ${build:-build/release or build/default}; build the snake target first" >&2
   exit 2

@@ -10,6 +10,11 @@ if(CPACK_SNAKE_BINDIR STREQUAL "bin")
     file(REMOVE_RECURSE ${root}/bin)
   endif()
 endif()
+# lintian's overrides for the package, as Debian keeps them.
+file(MAKE_DIRECTORY ${root}/share/lintian/overrides)
+file(COPY_FILE ${CPACK_SNAKE_SOURCE}/deb/lintian-overrides ${root}/share/lintian/overrides/snake)
+file(CHMOD ${root}/share/lintian/overrides/snake PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
+     WORLD_READ)
 # Programs and modules without the sections a player never needs, as Debian's own packages.
 file(GLOB_RECURSE files LIST_DIRECTORIES false ${root}/*)
 foreach(file IN LISTS files)

@@ -1,0 +1,131 @@
+// The audio module as the GTK host loads it, on SDL's disk driver: Music On and Off over and
+// over with the real soundfont and the game's tune, the heap measured between the rounds.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gtk/audio.h"
+
+namespace {
+
+constexpr const char* Soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::vector<char> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+long long FileSize(const std::string& path) {
+  struct stat facts {};
+  return stat(path.c_str(), &facts) == 0 ? facts.st_size : -1;
+}
+
+// Bytes the allocator has handed out and not had back, in every arena.
+long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
+
+class AudioModuleTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (access(Soundfont, R_OK) != 0) return;
+    // The disk driver writes what the device plays to a file of this process's own, a buffer
+    // of 23 ms every 5 ms: the test waits for the file to grow, never for a time.
+    output = testing::TempDir() + "snake-audio-test-" + std::to_string(getpid()) + ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    setenv("SDL_SOUNDFONTS", Soundfont, 1);
+    library = dlopen(SNAKE_AUDIO_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry =
+        reinterpret_cast<const gtkhost::AudioModule* (*)()>(dlsym(library, SNAKE_AUDIO_ENTRY));
+    ASSERT_NE(entry, nullptr);
+    audio = entry();
+    char driver[64] = "";
+    ASSERT_TRUE(audio->open(driver, sizeof driver));
+    ASSERT_STREQ(driver, "disk");
+    tune = ReadAll(std::string(SNAKE_SOURCE_DIR) + "/sound/music.mid");
+    ASSERT_FALSE(tune.empty());
+  }
+
+  static void TearDownTestSuite() {
+    if (audio != nullptr) audio->close();
+    std::remove(output.c_str());
+  }
+
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the heap is AddressSanitizer's, which mallinfo2 does not see";
+#endif
+    if (access(Soundfont, R_OK) != 0) GTEST_SKIP() << Soundfont << " is not installed";
+  }
+
+  // Waits until the device has written `seconds` more of sound (16-bit stereo, 44.1 kHz).
+  static void Render(double seconds) {
+    const long long until = FileSize(output) + static_cast<long long>(seconds * 44100) * 4;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileSize(output) < until) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the device stopped writing";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll, not an expectation
+    }
+  }
+
+  // Music On, some of the tune played, Music Off, as the host does it (the heap trimmed).
+  // `playing` is the heap in use while the tune played.
+  static void PlayARound(long long& playing) {
+    void* music = audio->loadMusic(tune.data(), tune.size());
+    ASSERT_NE(music, nullptr);
+    audio->playMusic(music);
+    Render(0.2);
+    playing = HeapInUse();
+    audio->freeMusic(music);
+    malloc_trim(0);
+  }
+
+  // Rounds until one fails.
+  static void PlayRounds(int rounds) {
+    long long playing = 0;
+    for (int i = 0; i < rounds && !HasFatalFailure(); ++i) PlayARound(playing);
+  }
+
+  static inline void* library = nullptr;
+  static inline const gtkhost::AudioModule* audio = nullptr;
+  static inline std::string output;
+  static inline std::vector<char> tune;
+};
+
+TEST_F(AudioModuleTest, MusicOnAndOffAgainAndAgainLeaksNothing) {
+  // The first rounds load FluidSynth and make what it keeps for the run.
+  PlayRounds(3);
+  const long long before = HeapInUse();
+  constexpr int Rounds = 40;
+  PlayRounds(Rounds);
+  ASSERT_FALSE(HasFatalFailure());
+  // A leak of a kilobyte a round would show as 40; what moves without a leak is a few hundred
+  // bytes of the allocator's own.
+  EXPECT_LT(HeapInUse() - before, 8 * 1024) << "after " << Rounds << " rounds";
+}
+
+TEST_F(AudioModuleTest, TheSoundfontGoesWhenTheMusicIsSwitchedOff) {
+  PlayRounds(1);
+  const long long before = HeapInUse();
+  long long playing = 0;
+  PlayARound(playing);
+  ASSERT_FALSE(HasFatalFailure());
+  const long long after = HeapInUse();
+  // TimGM6mb's samples alone are more than 5 MB.
+  EXPECT_GT(playing - before, 5 << 20);
+  EXPECT_LT(after - before, 256 << 10);
+}
+
+}  // namespace
