@@ -14,6 +14,7 @@
 
 namespace {
 
+// Mended: without a sound card the game printed ALSA's errors; it is silent and says nothing.
 // ALSA writes every failed lookup of a sound card to standard error; without a card SDL's
 // probe would leave eight such lines in the player's terminal for a game that is meant to run
 // silent and say nothing. Its error handler is set to one that says nothing (SDL opens the same

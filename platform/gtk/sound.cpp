@@ -33,6 +33,8 @@ void* music = nullptr;
 std::uint32_t musicDevice = 0;
 std::uint32_t lastDevice = 0;
 
+// Mended: a folder, pipe, device or oversized file in a sound's place crashed, froze or filled
+// the memory; it is now a missing sound.
 // A sound file's bytes, read once through the game's own checked open: only a regular file is
 // read (a named pipe, a device or a folder in its place is refused at once), and none larger
 // than the game's own sounds could sensibly be: a wave of the game's kind fits in a mebibyte,
@@ -92,8 +94,8 @@ void* FindWave(const char* gameName) {
     if (std::strcmp(waves[i].name, gameName) == 0) return waves[i].chunk;
   }
   if (waveCount == MaxWaves || std::strlen(gameName) >= sizeof waves[0].name) return nullptr;
-  // Only a wave of the game's kind reaches the decoder, which converts whatever the header
-  // claims to the device's rate: at 8 Hz a second of sound would become a gigabyte.
+  // Mended: only a wave of the game's kind reaches the decoder, which converts whatever the
+  // header claims to the device's rate: at 8 Hz a second of sound would become a gigabyte.
   const std::size_t size = ReadSound(gameName, waveBytes, MaxWaveBytes);
   WaveFacts facts;
   void* chunk = ReadGameWave(waveBytes, size, facts) ? audio->loadWave(waveBytes, size) : nullptr;

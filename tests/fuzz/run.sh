@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(score_file bmp icon script session replay)
+[ ${#names[@]} -gt 0 ] || names=(score_file bmp icon wave script session replay)
 
 pids=()
 for name in "${names[@]}"; do
