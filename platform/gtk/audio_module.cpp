@@ -113,15 +113,15 @@ void Close() {
 
 void* LoadWave(const void* bytes, std::size_t size) {
   SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(size));
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* decoded = nullptr;
   Uint32 length = 0;
-  if (source == nullptr || SDL_LoadWAV_RW(source, 1, &spec, &decoded, &length) == nullptr) {
+  if (source == nullptr || SDL_LoadWAV_RW(source, 1, &format, &decoded, &length) == nullptr) {
     return nullptr;
   }
   Wave* wave = nullptr;
   SDL_AudioCVT convert;
-  if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, Rate) >=
+  if (SDL_BuildAudioCVT(&convert, format.format, format.channels, format.freq, AUDIO_S16SYS, 2, Rate) >=
       0) {
     convert.len = static_cast<int>(length);
     convert.buf = static_cast<Uint8*>(SDL_malloc(length * static_cast<Uint32>(convert.len_mult)));

@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import tempfile
 
+from desktop.screen import Failure
 from desktop.sheets import copy_game_files
 
 # The menu commands, as their mnemonics reach them on both hosts: the menu's letter, then the
@@ -138,3 +139,24 @@ def replay(headless, source, path, score_file=None):
         return run.returncode, texts, score, run.stderr
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def replays_alike(headless, source, recorded, shown):
+    """What every desktop suite's random play must show of its recording: it holds what such a
+    play reaches (check_recording), it ended its games with the reports the host showed, and
+    snake-headless replays it to the same reports, with the recorded best scores and no score
+    file of its own. Returns the game ends (score, best, reason, text); a Failure says what
+    differs."""
+    problem = check_recording(recorded)
+    if problem:
+        raise Failure(problem)
+    ends = game_ends(recorded)
+    if [e[3] for e in ends] != shown:
+        raise Failure("recorded %r, shown %r" % (ends, shown))
+    code, texts, score, errors = replay(headless, source, recorded)
+    if code != 0 or texts != shown:
+        raise Failure("the replay ended with %d and reported %r, the host showed %r: %s" % (
+            code, texts, shown, errors))
+    if score is not None:
+        raise Failure("the replay made a score file: it plays the recorded best scores")
+    return ends

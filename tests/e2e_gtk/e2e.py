@@ -789,19 +789,8 @@ def case_drives_alike(args):
         code = game.wait_exit(20)
         if code != 0:
             raise Failure("exit code %d" % code)
-        recorded = os.path.join(play.session.folder, "played.session")
-        problem = sessions.check_recording(recorded)
-        if problem:
-            raise Failure(problem)
-        ends = sessions.game_ends(recorded)
-        if [e[3] for e in ends] != shown:
-            raise Failure("recorded %r, shown %r" % (ends, shown))
-        code, texts, score, errors = sessions.replay(args.headless, args.source, recorded)
-        if code != 0 or texts != shown:
-            raise Failure("the replay ended with %d and reported %r, the game %r: %s" % (
-                code, texts, shown, errors))
-        if score is not None:
-            raise Failure("the replay made a score file: it plays the recorded best scores")
+        sessions.replays_alike(args.headless, args.source,
+                               os.path.join(play.session.folder, "played.session"), shown)
     finally:
         play.close()
 

@@ -623,18 +623,7 @@ def case_drives_alike(args):
             recorded = os.path.join(folder, "played.session")
             with open(recorded, "w") as f:
                 f.write(page.browser.run("return window.snakeTest.file('snake.session');"))
-            problem = sessions.check_recording(recorded)
-            if problem:
-                raise Failure(problem)
-            ends = sessions.game_ends(recorded)
-            if [e[3] for e in ends] != shown:
-                raise Failure("recorded %r, shown %r" % (ends, shown))
-            code, texts, score, errors = sessions.replay(args.headless, args.source, recorded)
-        if code != 0 or texts != shown:
-            raise Failure("the replay ended with %d and reported %r, the page %r: %s" % (
-                code, texts, shown, errors))
-        if score is not None:
-            raise Failure("the replay made a score file: it plays the recorded best scores")
+            ends = sessions.replays_alike(args.headless, args.source, recorded, shown)
         stored = page.stored()
         if ends and (stored is None or struct.unpack("<I", stored[8:12])[0] != ends[-1][1]):
             raise Failure("the browser keeps %r, the last game's best was %d" % (stored,

@@ -827,15 +827,8 @@ def case_drives_alike(s):
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
-    recorded = os.path.join(s.game, "played.session")
-    problem = sessions.check_recording(recorded)
-    check(problem is None, problem)
-    ends = sessions.game_ends(recorded)
-    check([e[3] for e in ends] == shown, "recorded %r, shown %r" % (ends, shown))
-    code, texts, score, errors = sessions.replay(s.args.headless, s.args.source, recorded)
-    check(code == 0, "the replay ended with %d: %s" % (code, errors))
-    check(texts == shown, "the replay reported %r, the game %r" % (texts, shown))
-    check(score is None, "the replay made a score file: it plays the recorded best scores")
+    sessions.replays_alike(s.args.headless, s.args.source, os.path.join(s.game, "played.session"),
+                           shown)
 
 
 def case_elsewhere(s):
