@@ -35,6 +35,16 @@ OpenRecord* Record(platform::Handle handle) {
   return &opened[handle - 1];
 }
 
+// Moves the file's position past what a read or write moved; a failure keeps the page's reason.
+std::uint32_t Moved(OpenRecord* record, int moved) {
+  if (moved < 0) {
+    web_file_error(lastError, sizeof lastError);
+    return 0;
+  }
+  record->position += static_cast<std::uint32_t>(moved);
+  return static_cast<std::uint32_t>(moved);
+}
+
 }  // namespace
 
 namespace webhost {
@@ -87,25 +97,13 @@ void SeekFile(Handle file, std::uint32_t offset) {
 std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size) {
   OpenRecord* record = Record(file);
   if (record == nullptr) return 0;
-  const int got = web_file_read(record->file, record->position, buffer, size);
-  if (got < 0) {
-    web_file_error(lastError, sizeof lastError);
-    return 0;
-  }
-  record->position += static_cast<std::uint32_t>(got);
-  return static_cast<std::uint32_t>(got);
+  return Moved(record, web_file_read(record->file, record->position, buffer, size));
 }
 
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size) {
   OpenRecord* record = Record(file);
   if (record == nullptr) return 0;
-  const int put = web_file_write(record->file, record->position, buffer, size);
-  if (put < 0) {
-    web_file_error(lastError, sizeof lastError);
-    return 0;
-  }
-  record->position += static_cast<std::uint32_t>(put);
-  return static_cast<std::uint32_t>(put);
+  return Moved(record, web_file_write(record->file, record->position, buffer, size));
 }
 
 void CloseFile(Handle file) {

@@ -100,6 +100,19 @@ class Play(BoardView):
         self.game.wait_line(r"check 102 0$", after=mark)
         return mark
 
+    def lose_at_top(self, mark):
+        """Up, out at the top (or into the snake itself): waits for the game-over box after line
+        `mark`, closes it with Return and gives the focus back to the window. Returns the number
+        of the box's closing line and the score it showed."""
+        self.display.key("Up")
+        at, match = self.game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark, timeout=60)
+        boxes = wait_until(lambda: self.display.windows(REPORT_TITLE), 30, "the message box")
+        self.display.focus(boxes[0])
+        self.display.key("Return")
+        closed, _ = self.game.wait_line(r"message-box-closed$", after=at)
+        self.display.focus(self.window)
+        return closed, int(match.group(1))
+
     def menu(self, menu_key, item_key):
         """A command through the menu's mnemonics: Alt and the menu's letter, then the item's."""
         self.display.key("Alt_L", menu_key)
@@ -1141,19 +1154,11 @@ def case_faults(args, name):
             mark = play.new_game()
             if name == "sound/pop.wav":
                 eat_an_apple(play)
-            display.key("Up")  # to the top edge and out, or into itself
-            at, match = game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark,
-                                       timeout=60)
-            score = int(match.group(1))
-            boxes = wait_until(lambda: display.windows(REPORT_TITLE), 30, "the message box")
-            display.focus(boxes[0])
-            display.key("Return")
-            at, _ = game.wait_line(r"message-box-closed$", after=at)
+            at, score = play.lose_at_top(mark)
             grown = peak_memory(pid) - peak_before
             if grown > SOUND_MEMORY_MIB:
                 raise Failure("a game with its sounds took the peak memory %.0f MiB higher"
                               % grown)
-            display.focus(play.window)
             play.menu("o", "m")
             game.wait_line(r"check 201 1$", after=at)
             if name == "sound/tankyou.wav":
@@ -1207,20 +1212,12 @@ def case_elsewhere(args):
     try:
         play.start()
         play.wait_start_head("the tiles on the board", 10)
-        mark = play.new_game()
-        play.display.key("Up")
-        at, match = play.game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark,
-                                        timeout=60)
-        boxes = wait_until(lambda: play.display.windows(REPORT_TITLE), 30, "the message box")
-        play.display.focus(boxes[0])
-        play.display.key("Return")
-        play.game.wait_line(r"message-box-closed$", after=at)
-        play.display.focus(play.window)
+        _, score = play.lose_at_top(play.new_game())
         play.display.key("Escape")
         if play.game.wait_exit(20) != 0:
             raise Failure("exit code %d" % play.game.process.returncode)
         slots = harness.score_slots(play.session.folder)
-        if len(slots) < 3 or slots[2] != int(match.group(1)):
+        if len(slots) < 3 or slots[2] != score:
             raise Failure("score file slots %r in the player's folder" % slots)
         if os.listdir(started):
             raise Failure("the folder it was started in holds %r" % os.listdir(started))
@@ -1282,14 +1279,7 @@ def case_installed(args):
         try:
             play.start()
             play.wait_start_head("the installed pictures on screen", 10)
-            mark = play.new_game()
-            play.display.key("Up")  # out at the top: a game over
-            at, _ = play.game.wait_line(r"message-box-open ", after=mark, timeout=60)
-            boxes = wait_until(lambda: play.display.windows(REPORT_TITLE), 30, "the message box")
-            play.display.focus(boxes[0])
-            play.display.key("Return")
-            play.game.wait_line(r"message-box-closed$", after=at)
-            play.display.focus(play.window)
+            play.lose_at_top(play.new_game())
             play.display.key("Escape")
             code = play.game.wait_exit(20)
             said = [line for _, line in play.game.lines if not harness.is_report(line)]
