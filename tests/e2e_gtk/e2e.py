@@ -258,10 +258,11 @@ def case_huge_pictures(args):
             raise Failure("the picture control is %dx%d: the picture was shown" % picture[2:])
         play.start(picture=False)
         play.wait_start_head("the board", 10)
-        with open("/proc/%d/status" % play.game.process.pid) as f:
-            peak = int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1)) // 1024
+        peak = peak_memory(play.game.process.pid)
+        if peak is None:
+            raise Failure("the game ended before its memory was read")
         if peak > 150:
-            raise Failure("the game's memory peaked at %d MiB" % peak)
+            raise Failure("the game's memory peaked at %.1f MiB" % peak)
         play.display.key("Escape")
         if play.game.wait_exit(20) != 0:
             raise Failure("exit code %d" % play.game.process.returncode)
