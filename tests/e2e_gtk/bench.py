@@ -218,12 +218,7 @@ class Games(BoardView):
             return False
         ended = self.game.find_line(r"message-box-open", self.mark)
         if ended:
-            boxes = wait_until(lambda: self.display.windows(e2e.REPORT_TITLE), 10,
-                               "the message box")
-            self.display.focus(boxes[0])
-            self.display.key("Return")
-            self.game.wait_line(r"message-box-closed$", after=ended[0])
-            self.display.focus(self.window)
+            harness.close_report_box(self.game, self.display, self.window, ended[0])
             self.ended += 1
             self.apple = None
         elif not self.leaving:

@@ -53,6 +53,22 @@ def is_report(line):
     return REPORT.match(line) is not None
 
 
+# The title of the end-of-game message box.
+REPORT_TITLE = r"^ Wemblor Snake$"
+
+
+def close_report_box(game, display, window, after, timeout=30):
+    """Closes the end-of-game message box that the game opened after line `after`: waits for
+    it on the screen, presses Return in it, waits for the game to report it closed and gives
+    the focus back to the main window. Returns the number of the closing line."""
+    boxes = wait_until(lambda: display.windows(REPORT_TITLE), timeout, "the message box")
+    display.focus(boxes[0])
+    display.key("Return")
+    closed, _ = game.wait_line(r"message-box-closed$", after=after)
+    display.focus(window)
+    return closed
+
+
 # ---- the X server ---------------------------------------------------------------------------
 
 class XEvent(ctypes.Structure):
