@@ -351,6 +351,16 @@ class Session:
         self.keys("Return")
         self.wait_gone(DIALOG_CLASS, REPORT_TITLE, "the message box to close")
 
+    def play_one_game(self, *quit_keys):
+        """From the start-up dialog, one game that leaves the board; once its message box is
+        closed the keys end the program, with exit code 0. Returns the score the box showed."""
+        self.leave_the_board()
+        score = self.game_over_score()
+        self.close_message_box()
+        self.keys(*quit_keys)
+        check(self.exit_code() == 0, "exit code %d" % self.program.returncode)
+        return score
+
     def menu_marks(self, window, name):
         """Opens the drop-down menu `name` with the mouse, so that no item is highlighted,
         reads each item's check mark off its picture and closes it again: {item: checked}."""
@@ -379,6 +389,14 @@ class Session:
         self.click(x + DOUBLE_CLICK_SPAN, y)  # the open item of the bar, clicked again, closes it
         self.wait_gone(MENU_CLASS, None, "the %s menu to close" % name)
         return marks
+
+
+def check_score_file(path, score):
+    """The score file a first game left: the best score in slot 2, the other slots 0."""
+    with open(path, "rb") as f:
+        stored = f.read()
+    check(stored == struct.pack("<III", 0, 0, score),
+          "score file %s after a best of %d" % (stored.hex(), score))
 
 
 # ---- the cases -------------------------------------------------------------------------
@@ -556,10 +574,7 @@ def case_game_over(s):
     icons = [c for c in box["children"] if c["class"].upper() == "STATIC" and
              c["style"] & 0x1F == SS_ICON and c["visible"]]
     check(len(icons) == 1, "the box shows no icon")
-    with open(score_file, "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score),
-          "score file %s after a best of %d" % (stored.hex(), score))
+    check_score_file(score_file, score)
     s.keys("Return")
     s.wait_gone(DIALOG_CLASS, REPORT_TITLE, "the message box to close")
     s.keys("Escape")
@@ -837,14 +852,8 @@ def case_elsewhere(s):
     it was started."""
     s.cwd = s.folder
     s.start("--record", "mine.session")
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("Escape")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
-    with open(os.path.join(s.res, "snake.sna"), "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+    score = s.play_one_game("Escape")
+    check_score_file(os.path.join(s.res, "snake.sna"), score)
     check(sessions.session_ended(os.path.join(s.folder, "mine.session")),
           "no whole session where the game was started")
     check(not os.path.exists(os.path.join(s.folder, "res")), "a res folder where it started")
@@ -885,11 +894,7 @@ def case_application_data(s):
     else:
         os.chmod(s.res, 0o555)
     s.start()
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("Escape")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    score = s.play_one_game("Escape")
     os.chmod(s.res, 0o755)
     check(not os.path.exists(os.path.join(s.res, "snake.sna")), "a score file beside the game")
     kept = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(s.prefix, "drive_c"))
@@ -897,9 +902,7 @@ def case_application_data(s):
     check(len(kept) == 1 and kept[0].endswith(os.path.join("AppData", "Roaming", "Snake", "res",
                                                            "snake.sna")),
           "score files in the prefix: %r" % kept)
-    with open(kept[0], "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+    check_score_file(kept[0], score)
 
 
 def unpack_package(s):
@@ -946,14 +949,8 @@ def case_package(s):
     check(struct.unpack_from("<I", exe, header + 12)[0] == 0, "snake.exe is not stripped")
     s.exe, s.game = os.path.join(folder, "snake.exe"), folder
     s.start()
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("alt+g", "x")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
-    with open(os.path.join(folder, "res", "snake.sna"), "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+    score = s.play_one_game("alt+g", "x")
+    check_score_file(os.path.join(folder, "res", "snake.sna"), score)
 
 
 def case_score_flush(s):
@@ -963,11 +960,7 @@ def case_score_flush(s):
     path = os.path.join(s.res, "snake.sna")
     s.start()
     calls = s.trace_file_calls(path)
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("Escape")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    score = s.play_one_game("Escape")
     try:
         s.tracer.wait(TIMEOUT)
     except subprocess.TimeoutExpired:
@@ -978,8 +971,7 @@ def case_score_flush(s):
                and result == 0]
     check(writes and flushes and flushes[-1] > writes[-1],
           "calls on the score file: %r" % calls)
-    with open(path, "rb") as f:
-        check(f.read() == struct.pack("<III", 0, 0, score), "score file after the game")
+    check_score_file(path, score)
 
 
 # ---- file faults: what stands in a file's place --------------------------------------------
