@@ -326,14 +326,20 @@ class Session:
     def new_game(self):
         self.keys("alt+g", "n")
 
+    def start_playing(self, past=0):
+        """Passes the dialog, starts a game and waits for the head to move right along the top
+        row beyond column `past`; returns the client area's origin."""
+        client = self.client_origin(self.pass_dialog())
+        self.new_game()
+        self.wait_board("the snake moving right along the top row", client,
+                        lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0],
+                                                columns=range(past + 1, BOARD_COLUMNS)))
+        return client
+
     def leave_the_board(self):
         """Passes the dialog, starts a game and, once the snake moves, steers it up off the
         board: the end-of-game message box follows."""
-        window = self.pass_dialog()
-        client = self.client_origin(window)
-        self.new_game()
-        self.wait_board("the game running", client,
-                        lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+        self.start_playing()
         self.keys("Up")
 
     def game_over_score(self, reasons=("outside",)):
@@ -527,12 +533,8 @@ def case_play(s):
     """New Game through the menu's mnemonics, the arrow keys steering, and Pause's overlay
     on the board until the game goes on."""
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
     # The head moves right along the top row, then down after Down, then right after Right.
-    s.wait_board("the snake moving right", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+    client = s.start_playing(past=1)
     s.keys("Down")
     cells = s.wait_board("the head moving down", client,
                          lambda cells: find_tile(cells, HEAD_DOWN, rows=range(2, 28)))
@@ -633,11 +635,7 @@ def case_maze(s):
     """Option > Maze through the mnemonics scatters walls over a new board and stops the
     game: the snake waits in the top-left corner."""
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
-    s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+    client = s.start_playing(past=1)
     s.keys("alt+o", "z")
     cells = s.wait_board("walls on the board", client, lambda cells: find_tile(cells, WALL))
     check(cells[0][0] == HEAD_RIGHT, "the snake is not back in its corner")
@@ -770,11 +768,7 @@ def case_sound(s):
     sources = {name: audio.wave_envelope(os.path.join(s.game, path))
                for name, path in WAVES.items()}
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
-    s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+    client = s.start_playing()
     check(audio.recordings(heard) == [], "sounds before any apple: %r" % audio.recordings(heard))
     heading = eat_an_apple(s, client)
     wait_until(lambda: audio.recordings(heard), 10, "the pop's recording", every=0.05)
