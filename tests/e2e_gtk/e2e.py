@@ -333,18 +333,8 @@ def case_play(args):
         play.start()
         game = play.game
         play.new_game()  # New Game takes the Pause mark off
-        # The snake sets off to the right along the top row.
-        play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
-                                      for (x, y), code in heads(c)),
-                        "the head moving right along the top row")
-        play.display.key("Down")
-        cells = play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
-                                              for (x, y), code in heads(c)),
-                                "the head turned down")
-        (column, row), _ = heads(cells)[0]
-        # It keeps going down the same column.
-        play.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in heads(c),
-                        "the head two cells further down column %d" % column)
+        # The snake sets off to the right along the top row, then goes down one column.
+        column = play.steer_down(lambda: play.display.key("Down"))
         play.display.key("Left")
         play.wait_board(lambda c: any(code == HEAD_LEFT and x < column
                                       for (x, y), code in heads(c)),
