@@ -33,6 +33,23 @@ def read_icon(path, width, height):
     raise Failure("%s holds no %dx%d image" % (path, width, height))
 
 
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """The processor time, user and system, the process has taken so far."""
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
+
+
+def cpu_use(pid, seconds, while_waiting=None):
+    """Per cent of one core over `seconds`; `while_waiting` is polled meanwhile."""
+    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    wait_until(lambda: (while_waiting and while_waiting()) or
+               time.monotonic() - start >= seconds, seconds + 10, "the CPU sample")
+    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+
+
 def score_slots(folder):
     """The numbers of the game's score file, slot by slot."""
     path = os.path.join(folder, "res", "snake.sna")
