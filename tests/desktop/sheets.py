@@ -153,6 +153,22 @@ class BoardView:
     def overlay_shown(self, name):
         return self.sheets.overlay_shown(self.grab_client(), (0, 0), name)
 
+    def steer_down(self, press_down):
+        """Waits for the head moving right along the top row, steers it down with
+        press_down() and waits for it to keep to one column for two more cells; returns that
+        column."""
+        self.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the head moving right along the top row")
+        press_down()
+        cells = self.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
+                                              for (x, y), code in heads(c)),
+                                "the head turned down")
+        (column, row), _ = heads(cells)[0]
+        self.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in heads(c),
+                        "the head two cells further down column %d" % column)
+        return column
+
     def wait_start_head(self, what, timeout):
         """Waits for the head facing right in the top-left cell, where a board starts."""
         head = self.sheets.tile(HEAD_RIGHT)

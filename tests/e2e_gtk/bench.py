@@ -31,29 +31,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import e2e  # noqa: E402
 import harness  # noqa: E402
-from harness import Display  # noqa: E402
+from harness import Display, cpu_use  # noqa: E402
 from desktop.screen import Failure, die_with_parent, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     BOARD_COLUMNS, BOARD_ROWS, HEAD_RIGHT, TILE, BoardView, Sheets, copy_game_files, heads)
 
-TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 DESKTOP_ENV = dict(GDK_BACKEND="x11", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
                    GTK_THEME="Adwaita", GDK_SCALE="1", GDK_DPI_SCALE="1",
                    QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="0")
 FLOOR_COLOUR = (0x30, 0x80, 0xc0)
-
-
-def cpu_seconds(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
-
-
-def cpu_use(pid, seconds, while_waiting=None):
-    """Per cent of one core over `seconds`; `while_waiting` is polled meanwhile."""
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
-    wait_until(lambda: (while_waiting and while_waiting()) or
-               time.monotonic() - start >= seconds, seconds + 10, "the CPU sample")
-    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
 
 
 def memory(pid):
@@ -218,12 +204,7 @@ class Games(BoardView):
             return False
         ended = self.game.find_line(r"message-box-open", self.mark)
         if ended:
-            boxes = wait_until(lambda: self.display.windows(e2e.REPORT_TITLE), 10,
-                               "the message box")
-            self.display.focus(boxes[0])
-            self.display.key("Return")
-            self.game.wait_line(r"message-box-closed$", after=ended[0])
-            self.display.focus(self.window)
+            harness.close_report_box(self.game, self.display, self.window, ended[0])
             self.ended += 1
             self.apple = None
         elif not self.leaving:

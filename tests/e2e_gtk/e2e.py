@@ -31,7 +31,7 @@ from desktop.sheets import (  # noqa: E402
     STRIP_HEIGHT, STRIP_Y, TILE, WINDOW, BoardView, heads)
 
 CAPTION = r"^ Duroz o\.04( .*)?$"
-REPORT_TITLE = r"^ Wemblor Snake$"
+REPORT_TITLE = harness.REPORT_TITLE
 LAST_LOG = []
 # The strip's fields that change as the game runs: the rate, and the clock from the minutes'
 # first digit to the seconds' last.
@@ -106,11 +106,7 @@ class Play(BoardView):
         of the box's closing line and the score it showed."""
         self.display.key("Up")
         at, match = self.game.wait_line(r"message-box-open .*Score:(\d+) ", after=mark, timeout=60)
-        boxes = wait_until(lambda: self.display.windows(REPORT_TITLE), 30, "the message box")
-        self.display.focus(boxes[0])
-        self.display.key("Return")
-        closed, _ = self.game.wait_line(r"message-box-closed$", after=at)
-        self.display.focus(self.window)
+        closed = harness.close_report_box(self.game, self.display, self.window, at)
         return closed, int(match.group(1))
 
     def menu(self, menu_key, item_key):
@@ -258,10 +254,11 @@ def case_huge_pictures(args):
             raise Failure("the picture control is %dx%d: the picture was shown" % picture[2:])
         play.start(picture=False)
         play.wait_start_head("the board", 10)
-        with open("/proc/%d/status" % play.game.process.pid) as f:
-            peak = int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1)) // 1024
+        peak = peak_memory(play.game.process.pid)
+        if peak is None:
+            raise Failure("the game ended before its memory was read")
         if peak > 150:
-            raise Failure("the game's memory peaked at %d MiB" % peak)
+            raise Failure("the game's memory peaked at %.1f MiB" % peak)
         play.display.key("Escape")
         if play.game.wait_exit(20) != 0:
             raise Failure("exit code %d" % play.game.process.returncode)
@@ -336,18 +333,8 @@ def case_play(args):
         play.start()
         game = play.game
         play.new_game()  # New Game takes the Pause mark off
-        # The snake sets off to the right along the top row.
-        play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
-                                      for (x, y), code in heads(c)),
-                        "the head moving right along the top row")
-        play.display.key("Down")
-        cells = play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
-                                              for (x, y), code in heads(c)),
-                                "the head turned down")
-        (column, row), _ = heads(cells)[0]
-        # It keeps going down the same column.
-        play.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in heads(c),
-                        "the head two cells further down column %d" % column)
+        # The snake sets off to the right along the top row, then goes down one column.
+        column = play.steer_down(lambda: play.display.key("Down"))
         play.display.key("Left")
         play.wait_board(lambda c: any(code == HEAD_LEFT and x < column
                                       for (x, y), code in heads(c)),
@@ -600,15 +587,13 @@ def case_game_over(args, under_menu):
             r"message-box-open < Snake outside >  Score:(\d+) +Time: +(\d+) ?mn +(\d+) ?s $",
             after=mark, timeout=30)
         score = int(match.group(1))
-        boxes = wait_until(lambda: display.windows(REPORT_TITLE), 10, "the message box")
+        wait_until(lambda: display.windows(REPORT_TITLE), 10, "the message box")
         if popup is not None:
             wait_until(lambda: popup not in display.top_windows(), 10, "the menu to close")
         # The game timer keeps running while the box is open.
         tick, _ = game.wait_line(r"modal-tick$", after=at)
         game.wait_line(r"modal-tick$", after=tick + 1)
-        display.focus(boxes[0])
-        display.key("Return")
-        game.wait_line(r"message-box-closed$", after=at)
+        harness.close_report_box(game, display, play.window, at)
         wait_until(lambda: not display.windows(REPORT_TITLE), 10, "the message box to close")
         slots = harness.score_slots(play.session.folder)
         if len(slots) < 3 or slots[2] != score or score < 1:
@@ -782,11 +767,7 @@ def case_drives_alike(args):
             index, match = found
             shown.append(match.group(1))
             seen = index + 1
-            boxes = wait_until(lambda: display.windows(REPORT_TITLE), 30, "the message box")
-            display.focus(boxes[0])
-            display.key("Return")
-            game.wait_line(r"message-box-closed$", after=index)
-            display.focus(play.window)
+            harness.close_report_box(game, display, play.window, index)
             return True
 
         for action, pause in sessions.random_play(14, 60, time.monotonic):

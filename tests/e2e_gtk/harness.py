@@ -33,6 +33,23 @@ def read_icon(path, width, height):
     raise Failure("%s holds no %dx%d image" % (path, width, height))
 
 
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """The processor time, user and system, the process has taken so far."""
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
+
+
+def cpu_use(pid, seconds, while_waiting=None):
+    """Per cent of one core over `seconds`; `while_waiting` is polled meanwhile."""
+    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    wait_until(lambda: (while_waiting and while_waiting()) or
+               time.monotonic() - start >= seconds, seconds + 10, "the CPU sample")
+    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+
+
 def score_slots(folder):
     """The numbers of the game's score file, slot by slot."""
     path = os.path.join(folder, "res", "snake.sna")
@@ -51,6 +68,22 @@ REPORT = re.compile(r"(client|dialog|dialog-button|dialog-picture|dialog-icon|di
 
 def is_report(line):
     return REPORT.match(line) is not None
+
+
+# The title of the end-of-game message box.
+REPORT_TITLE = r"^ Wemblor Snake$"
+
+
+def close_report_box(game, display, window, after, timeout=30):
+    """Closes the end-of-game message box that the game opened after line `after`: waits for
+    it on the screen, presses Return in it, waits for the game to report it closed and gives
+    the focus back to the main window. Returns the number of the closing line."""
+    boxes = wait_until(lambda: display.windows(REPORT_TITLE), timeout, "the message box")
+    display.focus(boxes[0])
+    display.key("Return")
+    closed, _ = game.wait_line(r"message-box-closed$", after=after)
+    display.focus(window)
+    return closed
 
 
 # ---- the X server ---------------------------------------------------------------------------

@@ -11,25 +11,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402  # it also puts tests/ on the path, for the shared tests/desktop
+from harness import cpu_seconds, cpu_use  # noqa: E402
 from desktop.screen import wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIGIT_HEIGHT, DIGIT_ROW, DIGIT_WIDTH, HEAD_DOWN,
     HEAD_RIGHT, RATE_FIELD, TILE, heads)
-
-TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
-
-
-def cpu_use(pid, seconds):
-    """Per cent of one core over about `seconds`."""
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
-    wait_until(lambda: time.monotonic() - start >= seconds, seconds + 5, "the sample")
-    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
-
 
 def memory(pid):
     values = {}

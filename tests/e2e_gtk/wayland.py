@@ -32,7 +32,7 @@ import harness  # noqa: E402
 from desktop.screen import (  # noqa: E402
     Failure, Picture, die_with_parent, end_process, read_picture, wait_until)
 from desktop.sheets import (  # noqa: E402
-    CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN, HEAD_RIGHT, MINUTES_FIELD,
+    CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_RIGHT, MINUTES_FIELD,
     RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, TILE, BoardView, Sheets, copy_game_files, heads,
     set_best_score)
 
@@ -442,16 +442,7 @@ def case_play(args):
         mark = len(game.lines)
         play.menu("n")
         game.wait_line(r"check 102 0$", after=mark)  # New Game takes the Pause mark off
-        play.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
-                                      for (x, y), code in heads(c)),
-                        "the head moving right along the top row")
-        sway.key("-k", "Down")
-        cells = play.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
-                                              for (x, y), code in heads(c)),
-                                "the head turned down")
-        (column, row), _ = heads(cells)[0]
-        play.wait_board(lambda c: ((column, row + 2), HEAD_DOWN) in heads(c),
-                        "the head two cells further down column %d" % column)
+        play.steer_down(lambda: sway.key("-k", "Down"))
 
         mark = len(game.lines)
         play.menu("p")

@@ -326,14 +326,20 @@ class Session:
     def new_game(self):
         self.keys("alt+g", "n")
 
+    def start_playing(self, past=0):
+        """Passes the dialog, starts a game and waits for the head to move right along the top
+        row beyond column `past`; returns the client area's origin."""
+        client = self.client_origin(self.pass_dialog())
+        self.new_game()
+        self.wait_board("the snake moving right along the top row", client,
+                        lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0],
+                                                columns=range(past + 1, BOARD_COLUMNS)))
+        return client
+
     def leave_the_board(self):
         """Passes the dialog, starts a game and, once the snake moves, steers it up off the
         board: the end-of-game message box follows."""
-        window = self.pass_dialog()
-        client = self.client_origin(window)
-        self.new_game()
-        self.wait_board("the game running", client,
-                        lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+        self.start_playing()
         self.keys("Up")
 
     def game_over_score(self, reasons=("outside",)):
@@ -350,6 +356,16 @@ class Session:
     def close_message_box(self):
         self.keys("Return")
         self.wait_gone(DIALOG_CLASS, REPORT_TITLE, "the message box to close")
+
+    def play_one_game(self, *quit_keys):
+        """From the start-up dialog, one game that leaves the board; once its message box is
+        closed the keys end the program, with exit code 0. Returns the score the box showed."""
+        self.leave_the_board()
+        score = self.game_over_score()
+        self.close_message_box()
+        self.keys(*quit_keys)
+        check(self.exit_code() == 0, "exit code %d" % self.program.returncode)
+        return score
 
     def menu_marks(self, window, name):
         """Opens the drop-down menu `name` with the mouse, so that no item is highlighted,
@@ -379,6 +395,14 @@ class Session:
         self.click(x + DOUBLE_CLICK_SPAN, y)  # the open item of the bar, clicked again, closes it
         self.wait_gone(MENU_CLASS, None, "the %s menu to close" % name)
         return marks
+
+
+def check_score_file(path, score):
+    """The score file a first game left: the best score in slot 2, the other slots 0."""
+    with open(path, "rb") as f:
+        stored = f.read()
+    check(stored == struct.pack("<III", 0, 0, score),
+          "score file %s after a best of %d" % (stored.hex(), score))
 
 
 # ---- the cases -------------------------------------------------------------------------
@@ -509,12 +533,8 @@ def case_play(s):
     """New Game through the menu's mnemonics, the arrow keys steering, and Pause's overlay
     on the board until the game goes on."""
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
     # The head moves right along the top row, then down after Down, then right after Right.
-    s.wait_board("the snake moving right", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+    client = s.start_playing(past=1)
     s.keys("Down")
     cells = s.wait_board("the head moving down", client,
                          lambda cells: find_tile(cells, HEAD_DOWN, rows=range(2, 28)))
@@ -556,10 +576,7 @@ def case_game_over(s):
     icons = [c for c in box["children"] if c["class"].upper() == "STATIC" and
              c["style"] & 0x1F == SS_ICON and c["visible"]]
     check(len(icons) == 1, "the box shows no icon")
-    with open(score_file, "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score),
-          "score file %s after a best of %d" % (stored.hex(), score))
+    check_score_file(score_file, score)
     s.keys("Return")
     s.wait_gone(DIALOG_CLASS, REPORT_TITLE, "the message box to close")
     s.keys("Escape")
@@ -618,11 +635,7 @@ def case_maze(s):
     """Option > Maze through the mnemonics scatters walls over a new board and stops the
     game: the snake waits in the top-left corner."""
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
-    s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+    client = s.start_playing(past=1)
     s.keys("alt+o", "z")
     cells = s.wait_board("walls on the board", client, lambda cells: find_tile(cells, WALL))
     check(cells[0][0] == HEAD_RIGHT, "the snake is not back in its corner")
@@ -755,11 +768,7 @@ def case_sound(s):
     sources = {name: audio.wave_envelope(os.path.join(s.game, path))
                for name, path in WAVES.items()}
     s.start()
-    window = s.pass_dialog()
-    client = s.client_origin(window)
-    s.new_game()
-    s.wait_board("the game running", client,
-                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(1, 32)))
+    client = s.start_playing()
     check(audio.recordings(heard) == [], "sounds before any apple: %r" % audio.recordings(heard))
     heading = eat_an_apple(s, client)
     wait_until(lambda: audio.recordings(heard), 10, "the pop's recording", every=0.05)
@@ -837,14 +846,8 @@ def case_elsewhere(s):
     it was started."""
     s.cwd = s.folder
     s.start("--record", "mine.session")
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("Escape")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
-    with open(os.path.join(s.res, "snake.sna"), "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+    score = s.play_one_game("Escape")
+    check_score_file(os.path.join(s.res, "snake.sna"), score)
     check(sessions.session_ended(os.path.join(s.folder, "mine.session")),
           "no whole session where the game was started")
     check(not os.path.exists(os.path.join(s.folder, "res")), "a res folder where it started")
@@ -885,11 +888,7 @@ def case_application_data(s):
     else:
         os.chmod(s.res, 0o555)
     s.start()
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("Escape")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    score = s.play_one_game("Escape")
     os.chmod(s.res, 0o755)
     check(not os.path.exists(os.path.join(s.res, "snake.sna")), "a score file beside the game")
     kept = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(s.prefix, "drive_c"))
@@ -897,9 +896,7 @@ def case_application_data(s):
     check(len(kept) == 1 and kept[0].endswith(os.path.join("AppData", "Roaming", "Snake", "res",
                                                            "snake.sna")),
           "score files in the prefix: %r" % kept)
-    with open(kept[0], "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+    check_score_file(kept[0], score)
 
 
 def unpack_package(s):
@@ -946,14 +943,8 @@ def case_package(s):
     check(struct.unpack_from("<I", exe, header + 12)[0] == 0, "snake.exe is not stripped")
     s.exe, s.game = os.path.join(folder, "snake.exe"), folder
     s.start()
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("alt+g", "x")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
-    with open(os.path.join(folder, "res", "snake.sna"), "rb") as f:
-        stored = f.read()
-    check(stored == struct.pack("<III", 0, 0, score), "score file %s" % stored.hex())
+    score = s.play_one_game("alt+g", "x")
+    check_score_file(os.path.join(folder, "res", "snake.sna"), score)
 
 
 def case_score_flush(s):
@@ -963,11 +954,7 @@ def case_score_flush(s):
     path = os.path.join(s.res, "snake.sna")
     s.start()
     calls = s.trace_file_calls(path)
-    s.leave_the_board()
-    score = s.game_over_score()
-    s.close_message_box()
-    s.keys("Escape")
-    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+    score = s.play_one_game("Escape")
     try:
         s.tracer.wait(TIMEOUT)
     except subprocess.TimeoutExpired:
@@ -978,8 +965,7 @@ def case_score_flush(s):
                and result == 0]
     check(writes and flushes and flushes[-1] > writes[-1],
           "calls on the score file: %r" % calls)
-    with open(path, "rb") as f:
-        check(f.read() == struct.pack("<III", 0, 0, score), "score file after the game")
+    check_score_file(path, score)
 
 
 # ---- file faults: what stands in a file's place --------------------------------------------

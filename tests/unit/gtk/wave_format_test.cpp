@@ -6,11 +6,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -19,14 +19,9 @@ using gtkhost::MaxWaveSeconds;
 using gtkhost::ReadGameWave;
 using gtkhost::WaveFacts;
 
-void Put16(Bytes& out, std::uint32_t value) {
-  out.push_back(value & 0xff);
-  out.push_back(value >> 8 & 0xff);
-}
-void Put32(Bytes& out, std::uint32_t value) {
-  Put16(out, value & 0xffff);
-  Put16(out, value >> 16);
-}
+using testfiles::Put16;
+using testfiles::Put32;
+
 void PutChunk(Bytes& out, const char* id, const Bytes& body, bool pad = true) {
   out.insert(out.end(), id, id + 4);
   Put32(out, static_cast<std::uint32_t>(body.size()));
@@ -69,8 +64,7 @@ Bytes Wave(const Format& f, std::size_t frames) {
 }
 
 Bytes ReadSoundFile(const char* name) {
-  std::ifstream in(std::string(SNAKE_SOURCE_DIR) + "/sound/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testfiles::ReadBytes(std::string(SNAKE_SOURCE_DIR) + "/sound/" + name);
 }
 
 bool Accepted(const Bytes& bytes) {
