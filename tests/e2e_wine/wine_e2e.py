@@ -371,9 +371,16 @@ class Session:
         """Opens the drop-down menu `name` with the mouse, so that no item is highlighted,
         reads each item's check mark off its picture and closes it again: {item: checked}."""
         top = window["y"] + FRAME + CAPTION_BAR
-        bar = self.screenshot().crop(window["clientX"], top, window["clientWidth"], MENU_BAR)
-        centres = menu_picture.bar_items(bar)
-        check(len(centres) == len(menu_picture.MENU_BAR), "menu bar items at %r" % centres)
+        seen = []
+
+        def bar_items():  # the bar may still be drawing after the last menu or hold
+            shot = self.screenshot().crop(window["clientX"], top, window["clientWidth"], MENU_BAR)
+            seen[:] = [menu_picture.bar_items(shot)]
+            return seen[0] if len(seen[0]) == len(menu_picture.MENU_BAR) else None
+        try:
+            centres = wait_until(bar_items, 10, "the menu bar's items", every=0.1)
+        except Failure:
+            raise Failure("menu bar items at %r" % seen[0])
         x, y = window["clientX"] + centres[menu_picture.MENU_BAR.index(name)], top + MENU_BAR // 2
         # Clicks at one place close together in time would make a double click, which opens
         # no menu: the opening and the closing click lie a few pixels apart.
