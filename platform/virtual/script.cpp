@@ -443,6 +443,9 @@ int RunScript(std::istream& in, void (*program)(), std::string* error) {
 int StreamScript(int descriptor, void (*program)()) {
   detail::DescriptorBuffer buffer(descriptor);
   std::istream in(&buffer);
+  // A signal that ends the run while it waits for a line unwinds from the buffer's read: the
+  // stream passes it on instead of keeping it as a bad read, which would look like a line cut.
+  in.exceptions(std::ios::badbit);
   // The set-up comes before the program starts: the lines up to the first wait.
   detail::Script script;
   script.stream = &in;

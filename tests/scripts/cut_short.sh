@@ -20,8 +20,10 @@ def events(text):
         out.append(json.dumps(e, sort_keys=True))
     return out
 
-def check_cut(what, trace, code, number):
+def check_cut(what, trace, errors, code, number):
     assert code == -number, "%s: ended with %s, not by signal %d" % (what, code, number)
+    # Ended from outside, the run says nothing: no line of the script is blamed for the stop.
+    assert errors == "", "%s: the run said: %r" % (what, errors)
     with open("s.session") as f:
         text = f.read()
     assert text.startswith("snake-session 2\n") and text.endswith("\n"), \
@@ -48,17 +50,18 @@ for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
     name = signal.Signals(number).name
     # From a script file, in the middle of its long wait.
     run = subprocess.Popen([headless, "--record", "s.session", "script.txt"],
-                           stdout=subprocess.PIPE, text=True)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     time.sleep(1.0)
     run.send_signal(number)
-    trace, _ = run.communicate(timeout=30)
-    lines = check_cut(name + " during a wait", trace, run.returncode, number)
+    trace, errors = run.communicate(timeout=30)
+    lines = check_cut(name + " during a wait", trace, errors, run.returncode, number)
     assert "command 101" in lines and any(l.startswith("over ") for l in lines), lines[:8]
     assert sum(1 for l in lines if l.startswith("idle ")) > 75, "not a second of idle passes"
 
     # Streamed: waiting for the next line, after a state was read.
     run = subprocess.Popen([headless, "--record", "s.session", "-"], stdin=subprocess.PIPE,
-                           stdout=subprocess.PIPE, text=True, bufsize=1)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           bufsize=1)
     run.stdin.write("command 101\nwait 500\nkey down\nwait 500\ndump state\n")
     run.stdin.flush()
     trace = ""
@@ -69,8 +72,8 @@ for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         if json.loads(line)["event"] == "state":
             break
     run.send_signal(number)
-    rest, _ = run.communicate(timeout=30)
-    lines = check_cut(name + " waiting for a line", trace + rest, run.returncode, number)
+    rest, errors = run.communicate(timeout=30)
+    lines = check_cut(name + " waiting for a line", trace + rest, errors, run.returncode, number)
     assert "command 101" in lines and "key 40" in lines, lines[:8]
     assert sum(1 for l in lines if l.startswith("idle ")) > 60, "not a second of idle passes"
 
