@@ -72,6 +72,11 @@ for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         if json.loads(line)["event"] == "state":
             break
     run.send_signal(number)
+    # It ends on the signal with its input still open, however soon after the state that comes.
+    try:
+        run.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("%s: the run waited on for its next line" % name)
     rest, errors = run.communicate(timeout=30)
     lines = check_cut(name + " waiting for a line", trace + rest, errors, run.returncode, number)
     assert "command 101" in lines and "key 40" in lines, lines[:8]
