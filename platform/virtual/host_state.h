@@ -40,6 +40,9 @@ struct Script {
 
 // False with a message naming the line for an unknown command or a malformed line.
 bool ParseScript(std::istream& in, Script& script, std::string& error);
+// The same for the rest of a script whose lines before, up to script.lineNumber, are already
+// in `script`.
+bool ParseMoreScript(std::istream& in, Script& script, std::string& error);
 // Text from a script as a message shows it: control characters as \xHH.
 std::string Shown(std::string_view text);
 

@@ -308,6 +308,10 @@ bool ParseNextLine(std::istream& in, Script& script, std::string& error, bool& m
 
 bool ParseScript(std::istream& in, Script& script, std::string& error) {
   script = Script{};
+  return ParseMoreScript(in, script, error);
+}
+
+bool ParseMoreScript(std::istream& in, Script& script, std::string& error) {
   for (bool more = true; more;) {
     if (!ParseNextLine(in, script, error, more)) return false;
   }
