@@ -51,11 +51,6 @@ Line SplitLine(std::string_view text) {
   return line;
 }
 
-// A decimal number of at most max, digits only.
-bool ParseNumber(std::string_view word, std::uint64_t max, std::uint64_t& value) {
-  return classic::ReadNumber(word, max, value);
-}
-
 bool ParseKey(std::string_view word, std::uint64_t& value) {
   struct Name {
     std::string_view name;
@@ -72,7 +67,7 @@ bool ParseKey(std::string_view word, std::uint64_t& value) {
       return true;
     }
   }
-  return ParseNumber(word, 255, value);
+  return classic::ReadNumber(word, 255, value);
 }
 
 constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
@@ -101,7 +96,7 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
     return "";
   };
   auto number = [&](std::size_t index, std::uint64_t max, std::uint64_t& value) -> bool {
-    return ParseNumber(line.words[index], max, value);
+    return classic::ReadNumber(line.words[index], max, value);
   };
   const bool setUp = name == "screen" || name == "clock" || name == "counter" ||
                      name == "boxdelay" || name == "trace";
