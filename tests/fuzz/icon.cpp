@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* at = data + 6 + 16 * i;
     // A width or height byte of 0 stands for 256.
     listed = field32(6 + 16 * i + 12) == entry.offset && field32(6 + 16 * i + 8) == entry.size &&
-             (at[0] != 0 ? at[0] : 256) == entry.width && (at[1] != 0 ? at[1] : 256) == entry.height;
+             (at[0] != 0 ? at[0] : 256) == entry.width &&
+             (at[1] != 0 ? at[1] : 256) == entry.height;
   }
   fuzz::Check(listed, "the entry is one of the directory's: its image's place, size and sides");
   fuzz::Check(entry.size > 0 && entry.offset <= size && entry.size <= size - entry.offset,
