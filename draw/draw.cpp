@@ -177,17 +177,9 @@ void ResetDrawing() {
   ForgetPaintedCells();
 }
 
-void PaintBoard(Surface& target) {
-  if (!IsBackBuffer(target)) {
-    for (std::int32_t cell = 0; cell < BoardCells; ++cell) {
-      const std::int32_t code = board.cells[cell];
-      // A code the list holds no tile for draws nothing: the cell keeps its old pixels.
-      if (code >= drawing.tileCount) continue;
-      CopyRect(target, cell % BoardColumns * TileSize, cell / BoardColumns * TileSize, TileSize,
-               TileSize, drawing.tileStrip, code * TileSize, 0);
-    }
-    return;
-  }
+void PaintBoard() {
+  // Before the window's back buffer is made and once it is let go, a paint draws no board.
+  if (!IsBackBuffer(drawing.backBuffer)) return;
   // The back buffer's cells that show their code's tile already are left as they are.
   static_assert(BoardCells % 8 == 0);
   for (std::int32_t group = 0; group < BoardCells; group += 8) {

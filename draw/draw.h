@@ -42,7 +42,7 @@ void ReleaseSystemSheet();
 std::int32_t TileCount();
 void ResetDrawing();  // no surfaces, no tiles, a black window picture: program start
 
-void PaintBoard(Surface& target);
+void PaintBoard();  // into the back buffer, each cell with its code's tile
 void DrawNumber(std::uint32_t value, std::int32_t x, std::int32_t y, const Surface& source,
                 Surface& target);
 

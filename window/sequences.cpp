@@ -81,8 +81,9 @@ bool ReportGameOver(platform::Handle owner) {
     DrawScoreField(gameState.score, ScoreFieldX);
   }
   ComposeLastReport(gameState.endReason, gameState.score, gameState.minutes, gameState.seconds);
-  CheckGameOver(gameState.score, gameState.bestScore, gameState.endReason, SeenChecksum(),
-                ReportText());
+  // Only a session recorded or replayed holds what the player saw: plain play skips the hash.
+  const std::uint32_t seen = CurrentSessionMode() == SessionMode::Play ? 0 : SeenChecksum();
+  CheckGameOver(gameState.score, gameState.bestScore, gameState.endReason, seen, ReportText());
   gameState.endReason = NotEnded;
   return ShowReportBox(owner, ReportText());
 }

@@ -55,7 +55,7 @@ void OnCreate(platform::Handle window) {
 }
 
 void OnPaint(platform::Handle window) {
-  PaintBoard(BackBuffer());
+  PaintBoard();
   DrawRateField(gameState.measuredRate);
   CopyBackBufferToWindow();
   platform::PaintWindowPicture(window, ViewOf(WindowPicture()));

@@ -2,12 +2,12 @@
 // named or from standard input, or replaying a recorded session; the trace goes to standard
 // output.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "apps/snake-headless/session.h"
@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
     return Ended(headless::ReplaySession(replay));
   }
   if (script != nullptr && std::strcmp(script, "-") != 0) {
-    std::error_code error;
-    if (std::filesystem::is_directory(script, error)) {
+    if (struct stat info {}; ::stat(script, &info) == 0 && S_ISDIR(info.st_mode)) {
       std::fprintf(stderr, "snake-headless: the script %s is a folder\n", script);
       return 2;
     }

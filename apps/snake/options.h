@@ -31,10 +31,10 @@ inline bool GaveHelp(int argc, char** argv, int& code) {
   return true;
 }
 
-// Starts the session the options ask for. False when the program should end at once with
-// `code`: the options are wrong, help was asked for, or a replay cannot be read.
+// Starts the session the options ask for, once GaveHelp has said no help was asked for. False
+// when the program should end at once with `code`: the options are wrong, or a replay cannot
+// be read.
 inline bool StartFromOptions(int argc, char** argv, int& code) {
-  if (GaveHelp(argc, argv, code)) return false;
   snake::SessionMode mode = snake::SessionMode::Play;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {

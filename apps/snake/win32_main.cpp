@@ -8,6 +8,9 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int code = 0;
-  if (!snakeapp::StartFromOptions(__argc, __argv, code)) return code;
+  if (snakeapp::GaveHelp(__argc, __argv, code) ||
+      !snakeapp::StartFromOptions(__argc, __argv, code)) {
+    return code;
+  }
   snake::RunProgram();
 }

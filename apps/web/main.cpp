@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
   int code = 0;
   // A replay that cannot be read has been said where the page says the player's problems.
-  if (!snakeapp::StartFromOptions(argc, argv, code)) platform::EndProcess(static_cast<std::uint32_t>(code));
+  if (snakeapp::GaveHelp(argc, argv, code) || !snakeapp::StartFromOptions(argc, argv, code)) {
+    platform::EndProcess(static_cast<std::uint32_t>(code));
+  }
   snake::RunProgram();
 }

@@ -183,7 +183,6 @@ bool ChooseIconEntry(const std::uint8_t* bytes, std::size_t size, IconEntry& ent
       entry.png = png;
       bestDistance = distance;
       bestBits = bits;
-      for (int b = 0; b < 16; ++b) entry.header[b] = at[b];
       entry.offset = offset;
       entry.size = length;
       entry.width = width;

@@ -29,7 +29,6 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t size, std::vector<std::uin
 // in the file; false when the bytes hold no icon directory.
 constexpr std::int32_t StandardIconSize = 32;
 struct IconEntry {
-  std::uint8_t header[16];  // the directory entry as the file has it
   std::uint32_t offset, size;
   std::int32_t width, height;
   bool png;  // the image data is a PNG file

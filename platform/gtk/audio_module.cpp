@@ -87,9 +87,10 @@ bool Open(char* driver, std::size_t size) {
   // first of SNAKE_SOUNDFONTS (CMakeLists.txt) that is there, TimGM6mb before the system's
   // default, as FluidSynth holds the whole soundfont in memory while the music plays.
   constexpr const char* Soundfonts[] = {SNAKE_SOUNDFONTS};
-  SetSoundfonts(SDL_getenv("SDL_SOUNDFONTS"));
+  const char* named = SDL_getenv("SDL_SOUNDFONTS");
+  SetSoundfonts(named);
   for (const char* soundfont : Soundfonts) {
-    if (SDL_getenv("SDL_SOUNDFONTS") != nullptr) break;
+    if (named != nullptr) break;
     if (access(soundfont, R_OK) == 0) {
       SetSoundfonts(soundfont);
       break;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/classic/picture.h"
+#include "platform/classic/picture_file.h"
 #include "platform/classic/rules.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/host_logic.h"
@@ -167,21 +168,6 @@ GtkWidget* MakeTemplateControl(const platform::DialogControl& control) {
   return label;
 }
 
-// A game file's bytes through the game's own checked open, so that only a regular file is read.
-std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
-  std::vector<std::uint8_t> bytes;
-  const platform::Handle file =
-      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
-  if (file == 0) return bytes;
-  std::uint8_t chunk[16384];
-  for (std::uint32_t got; (got = platform::ReadFile(file, chunk, sizeof chunk)) > 0;) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (bytes.size() > (1u << 24)) break;
-  }
-  platform::CloseFile(file);
-  return bytes;
-}
-
 // Pixels the game's checked decoder made (0x00RRGGBB, or 0xAARRGGBB with alpha), for GTK;
 // the caller holds the reference it gives.
 GdkPixbuf* FromPixels(const std::vector<std::uint32_t>& pixels, std::int32_t width,
@@ -219,7 +205,9 @@ GdkPixbuf* DecodePng(const std::uint8_t* bytes, std::size_t size) {
 
 // The picture file through the game's checked decoder, as every host shows it.
 GdkPixbuf* LoadPicture(const char* gameName) {
-  const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
+  // One longer than the limit is decoded from its first bytes, as the game's own pictures are.
+  std::vector<std::uint8_t> bytes;
+  classic::ReadPictureFile(gameName, bytes);
   std::vector<std::uint32_t> pixels;
   std::int32_t width = 0, height = 0;
   if (!classic::DecodeBmp(bytes.data(), bytes.size(), pixels, width, height)) return nullptr;
@@ -230,7 +218,9 @@ GdkPixbuf* LoadPicture(const char* gameName) {
 // The icon file's image of the standard size: a bitmap image through the game's checked
 // decoder, a PNG one through GDK once its header is within the same limit.
 GdkPixbuf* LoadIcon(const char* gameName) {
-  const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
+  // One longer than the limit is decoded from its first bytes, as the game's own pictures are.
+  std::vector<std::uint8_t> bytes;
+  classic::ReadPictureFile(gameName, bytes);
   classic::IconEntry entry{};
   if (!classic::ChooseIconEntry(bytes.data(), bytes.size(), entry)) return nullptr;
   const std::uint8_t* image = bytes.data() + entry.offset;

@@ -19,7 +19,7 @@ namespace gtkhost {
 namespace {
 
 bool HasFolder(const char* folder, const char* inside) {
-  char path[4096];
+  char path[posixhost::PathRoom];
   if (std::snprintf(path, sizeof path, "%s/%s", folder, inside) >= static_cast<int>(sizeof path)) {
     return false;
   }
@@ -29,39 +29,50 @@ bool HasFolder(const char* folder, const char* inside) {
 
 // Mended: the game's files are found wherever it is started from (it showed a black board).
 void FindGameFolder() {
-  char program[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+  char program[posixhost::PathRoom];
+  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program);
   if (length <= 0) return;  // the working directory, as a last resort
+  // A name that fills the room may be cut: no folder then, rather than a wrong one.
+  if (static_cast<std::size_t>(length) >= sizeof program) {
+    posixhost::SetGameFolder(nullptr);
+    platform::ReportProblem(
+        "snake: the program's folder has too long a name: its pictures and sounds cannot be "
+        "opened");
+    return;
+  }
   program[length] = '\0';
   if (char* slash = std::strrchr(program, '/'); slash != nullptr) *slash = '\0';
   // The installed program lies in libexec/snake/, its files in share/snake/: the same path
   // from the program's folder wherever the prefix is.
-  char installed[4200];
-  std::snprintf(installed, sizeof installed, "%s/%s", program, SNAKE_INSTALLED_DATA);
-  if (char* real = ::realpath(installed, nullptr); real != nullptr) {
-    std::snprintf(installed, sizeof installed, "%s", real);
+  char installed[posixhost::PathRoom];
+  const bool fits = std::snprintf(installed, sizeof installed, "%s/%s", program,
+                                  SNAKE_INSTALLED_DATA) < static_cast<int>(sizeof installed);
+  if (!fits) {
+    installed[0] = '\0';
+  } else if (char* real = ::realpath(installed, nullptr); real != nullptr) {
+    std::snprintf(installed, sizeof installed, "%s", real);  // no longer than a path may be
     std::free(real);
   }
   if (HasFolder(program, "res")) {
     posixhost::SetGameFolder(program);
-  } else if (HasFolder(installed, "res")) {
+  } else if (fits && HasFolder(installed, "res")) {
     posixhost::SetGameFolder(installed);
   } else {
-    char looked[8400];
+    char looked[2 * posixhost::PathRoom + 64];
     std::snprintf(looked, sizeof looked, "%s (beside the program) and %s (where it is installed)",
-                  program, installed);
+                  program, fits ? installed : "a folder with too long a name");
     posixhost::SetGameFolder(program, looked);
   }
 }
 
 void FindPlayerFolder() {
-  char folder[4096];
+  char folder[posixhost::PathRoom];
   const char* problem = nullptr;
   if (!posixhost::FindPlayerFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), folder,
                                    sizeof folder, problem)) {
     posixhost::SetPlayerFolder(nullptr, problem);
   } else if (!posixhost::MakeFolders(folder)) {
-    static char said[4400];
+    static char said[posixhost::PathRoom + 256];
     std::snprintf(said, sizeof said, "cannot keep the player's files in %s: %s", folder,
                   std::strerror(errno));
     posixhost::SetPlayerFolder(nullptr, said);
@@ -74,7 +85,7 @@ void FindPlayerFolder() {
   }
   // Mended: said once at start, with no folder made: the game plays on, its best score unkept.
   if (problem != nullptr) {
-    char line[4500];
+    char line[posixhost::PathRoom + 512];
     std::snprintf(line, sizeof line, "snake: %s", problem);
     platform::ReportProblem(line);
   }

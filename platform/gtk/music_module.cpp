@@ -22,10 +22,10 @@ int fonts[MaxFonts];
 int fontCount = 0;
 int quietFrames = 0;  // rendered since the tune ended and its last voice died away
 
-// The level the tune has always been played at: FluidSynth at a gain of 1.2, six times its own
-// default, as SDL_mixer set it for music at full volume. The tune is written with headroom
-// for that gain, so a wave over it does not clip.
-constexpr double Gain = 1.2;
+// The level the tune has always been played at (SNAKE_MUSIC_GAIN in CMakeLists.txt, where the
+// web page's music is rendered at it too). The tune is written with headroom for that gain, so
+// a wave over it does not clip.
+constexpr double Gain = SNAKE_MUSIC_GAIN;
 // What is rendered after the last voice has ended: the reverberation dies away.
 constexpr int TailSeconds = 2;
 int rate = 44100;

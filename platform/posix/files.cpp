@@ -30,7 +30,7 @@ void TellMissing(const char* gameName) {
   }
   char name[256];
   if (!GamePath(gameName, name, sizeof name)) return;
-  char line[2560];
+  char line[3 * PathRoom];  // the name, and the folders looked in
   std::snprintf(line, sizeof line, "snake: cannot find the game's file %s: looked in %s", name,
                 GameFolderLookedIn());
   platform::ReportProblem(line);
@@ -48,7 +48,7 @@ namespace platform {
 
 namespace {
 const char* lastError = "no error";
-char pathText[2048];
+char pathText[posixhost::PathRoom];
 
 int Descriptor(Handle file) { return static_cast<int>(file) - 1; }
 
@@ -117,7 +117,7 @@ Handle OpenFile(FilePlace place, const char* name, FileAccess access) {
     lastError = problem;
     return 0;
   }
-  char path[2048];
+  char path[posixhost::PathRoom];
   if (!posixhost::PathFor(place, name, path, sizeof path)) {
     lastError = "name too long";
     return 0;

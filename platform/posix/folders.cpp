@@ -10,11 +10,12 @@ namespace posixhost {
 
 namespace {
 
-char gameFolder[1024];
-char lookedIn[2048];
-char playerFolder[1024];
+char gameFolder[PathRoom];
+bool gameUsable = true;
+char lookedIn[2 * PathRoom + 64];  // two folders and the words between them
+char playerFolder[PathRoom];
 bool playerUsable = true;
-char playerProblem[512];
+char playerProblem[PathRoom + 128];
 
 bool Join(const char* folder, const char* name, char* path, std::size_t size) {
   const std::size_t length = std::strlen(folder);
@@ -29,6 +30,16 @@ void Keep(char* into, std::size_t size, const char* folder) {
   std::snprintf(into, size, "%s", folder != nullptr ? folder : "");
 }
 
+// Keeps a folder whole or not at all: a cut name would be another folder.
+bool KeepFolder(char* into, const char* folder) {
+  if (folder == nullptr || std::strlen(folder) >= PathRoom) {
+    into[0] = '\0';
+    return false;
+  }
+  Keep(into, PathRoom, folder);
+  return true;
+}
+
 // An absolute path whose top-level folder exists: a folder may be made below it, never at the
 // root itself (a HOME of "/" would give "/.local").
 bool BelowTheRoot(const char* path) {
@@ -36,7 +47,7 @@ bool BelowTheRoot(const char* path) {
   const char* top = path + 1;
   const std::size_t length = std::strcspn(top, "/");
   if (length == 0) return false;
-  char folder[1024];
+  char folder[PathRoom];
   if (length + 2 > sizeof folder) return false;
   folder[0] = '/';
   std::memcpy(folder + 1, top, length);
@@ -66,7 +77,7 @@ bool GamePath(const char* gameName, char* path, std::size_t size) {
 bool PathFor(platform::FilePlace place, const char* name, char* path, std::size_t size) {
   switch (place) {
     case platform::FilePlace::Game:
-      return Join(gameFolder, name, path, size);
+      return gameUsable && Join(gameFolder, name, path, size);
     case platform::FilePlace::Player:
       return Join(playerFolder, name, path, size);
     case platform::FilePlace::Named:
@@ -78,19 +89,21 @@ bool PathFor(platform::FilePlace place, const char* name, char* path, std::size_
   return true;
 }
 
-void SetGameFolder(const char* folder, const char* looked) {
-  Keep(gameFolder, sizeof gameFolder, folder);
+bool SetGameFolder(const char* folder, const char* looked) {
+  gameUsable = KeepFolder(gameFolder, folder);
   Keep(lookedIn, sizeof lookedIn, looked != nullptr ? looked : folder);
+  return gameUsable;
 }
 
 const char* GameFolderLookedIn() {
   return lookedIn[0] != '\0' ? lookedIn : "the working directory";
 }
 
-void SetPlayerFolder(const char* folder, const char* problem) {
-  Keep(playerFolder, sizeof playerFolder, folder);
-  playerUsable = folder != nullptr;
+bool SetPlayerFolder(const char* folder, const char* problem) {
+  playerUsable = KeepFolder(playerFolder, folder);
+  if (folder != nullptr && !playerUsable) problem = "the player's folder has too long a name";
   Keep(playerProblem, sizeof playerProblem, problem);
+  return folder == nullptr || playerUsable;
 }
 
 bool PlayerFolderSet() { return playerFolder[0] != '\0'; }
@@ -104,7 +117,7 @@ bool UsableHome(const char* home) { return BelowTheRoot(home) && IsFolder(home);
 
 bool FindPlayerFolder(const char* xdgDataHome, const char* home, char* folder, std::size_t size,
                       const char*& problem) {
-  static char said[1024];
+  static char said[PathRoom + 256];
   constexpr const char* What =
       "set HOME, or XDG_DATA_HOME, to a folder where the game may keep "
       "the player's files";
@@ -132,7 +145,7 @@ bool FindPlayerFolder(const char* xdgDataHome, const char* home, char* folder, s
 }
 
 bool MakeFolders(const char* folder) {
-  char path[1024];
+  char path[PathRoom];
   const std::size_t length = std::strlen(folder);
   if (length == 0 || length >= sizeof path) {
     errno = ENAMETOOLONG;

@@ -5,11 +5,16 @@
 // used as it stands.
 #pragma once
 
+#include <limits.h>
+
 #include <cstddef>
 
 #include "platform/platform.h"
 
 namespace posixhost {
+
+// Room for a path, a folder's or a file's: the longest the system opens, its end included.
+constexpr std::size_t PathRoom = PATH_MAX;
 
 // Writes the path for gameName into path; false when it does not fit in size bytes.
 bool GamePath(const char* gameName, char* path, std::size_t size);
@@ -18,11 +23,14 @@ bool GamePath(const char* gameName, char* path, std::size_t size);
 bool PathFor(platform::FilePlace place, const char* name, char* path, std::size_t size);
 
 // Where the game's pictures and sounds are found, and where the host looked for them (the
-// folder itself when that is where it found them), for the line about a missing file.
-void SetGameFolder(const char* folder, const char* lookedIn = nullptr);
+// folder itself when that is where it found them), for the line about a missing file. False
+// when the folder is null or its name is too long for a path: the game's files then cannot be
+// opened at all (rather than looked for in another folder), and the host says why.
+bool SetGameFolder(const char* folder, const char* lookedIn = nullptr);
 // Where the player's files are kept; null, with the reason, when there is no such folder: the
-// player's files then cannot be opened, and the reason is what the player is told.
-void SetPlayerFolder(const char* folder, const char* problem = nullptr);
+// player's files then cannot be opened, and the reason is what the player is told. False when
+// the folder's name is too long for a path: the same, with that for the reason.
+bool SetPlayerFolder(const char* folder, const char* problem = nullptr);
 bool PlayerFolderUsable(const char*& problem);
 bool PlayerFolderSet();  // not the working directory
 // Says in one line when a game file cannot be found, once a file: the host's choice.

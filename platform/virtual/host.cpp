@@ -2,6 +2,7 @@
 // dialogs, message boxes and sound, each call that matters written to the trace.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/classic/rules.h"
@@ -13,6 +14,7 @@ namespace virtualhost::detail {
 Host host;
 volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t running = 0;
+volatile std::sig_atomic_t stopWake = -1;
 
 void CheckStop() {
   if (stopSignal == 0) return;
@@ -171,6 +173,14 @@ void Observe(const Observer& observer) { host.observer = observer; }
 bool RequestStop(int signalNumber) {
   if (detail::running == 0) return false;
   detail::stopSignal = signalNumber;
+  if (const int wake = detail::stopWake; wake >= 0) {
+    const int saved = errno;  // the interrupted code may be about to read it
+    const char byte = 0;
+    if (::write(wake, &byte, 1) < 0) {
+      // Full: the bytes already in it wake the run.
+    }
+    errno = saved;
+  }
   return true;
 }
 

@@ -40,19 +40,24 @@ struct Script {
 
 // False with a message naming the line for an unknown command or a malformed line.
 bool ParseScript(std::istream& in, Script& script, std::string& error);
+// The same for the rest of a script whose lines before, up to script.lineNumber, are already
+// in `script`.
+bool ParseMoreScript(std::istream& in, Script& script, std::string& error);
 // Text from a script as a message shows it: control characters as \xHH.
 std::string Shown(std::string_view text);
 
-// A script read from a file descriptor as its bytes arrive (standard input, a pipe).
+// A script read from a file descriptor as its bytes arrive (standard input, a pipe). While it
+// waits for them it also watches `wake` (-1 for none), the pipe a stop is told on.
 class DescriptorBuffer : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int fd) : descriptor(fd) {}
+  DescriptorBuffer(int fd, int wakeFd) : descriptor(fd), wake(wakeFd) {}
 
  protected:
   int_type underflow() override;
 
  private:
   int descriptor;
+  int wake;
   char bytes[16384];
 };
 // Reads one more line of a streamed script; false at its end. A malformed line ends the run
@@ -116,6 +121,9 @@ extern Host host;
 // where the program takes messages or the run waits for more of its script.
 extern volatile std::sig_atomic_t stopSignal;
 extern volatile std::sig_atomic_t running;
+// The write end of the pipe a streamed run waits on beside its script, -1 when none: a stop
+// writes a byte to it, so a signal that comes just before the wait begins still ends it.
+extern volatile std::sig_atomic_t stopWake;
 // Ends the run, as a program killed there, when a stop was asked for.
 void CheckStop();
 

@@ -51,11 +51,6 @@ Line SplitLine(std::string_view text) {
   return line;
 }
 
-// A decimal number of at most max, digits only.
-bool ParseNumber(std::string_view word, std::uint64_t max, std::uint64_t& value) {
-  return classic::ReadNumber(word, max, value);
-}
-
 bool ParseKey(std::string_view word, std::uint64_t& value) {
   struct Name {
     std::string_view name;
@@ -72,7 +67,7 @@ bool ParseKey(std::string_view word, std::uint64_t& value) {
       return true;
     }
   }
-  return ParseNumber(word, 255, value);
+  return classic::ReadNumber(word, 255, value);
 }
 
 constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
@@ -101,7 +96,7 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
     return "";
   };
   auto number = [&](std::size_t index, std::uint64_t max, std::uint64_t& value) -> bool {
-    return ParseNumber(line.words[index], max, value);
+    return classic::ReadNumber(line.words[index], max, value);
   };
   const bool setUp = name == "screen" || name == "clock" || name == "counter" ||
                      name == "boxdelay" || name == "trace";
@@ -308,6 +303,10 @@ bool ParseNextLine(std::istream& in, Script& script, std::string& error, bool& m
 
 bool ParseScript(std::istream& in, Script& script, std::string& error) {
   script = Script{};
+  return ParseMoreScript(in, script, error);
+}
+
+bool ParseMoreScript(std::istream& in, Script& script, std::string& error) {
   for (bool more = true; more;) {
     if (!ParseNextLine(in, script, error, more)) return false;
   }
@@ -320,9 +319,17 @@ void FlushOutput() {
 
 DescriptorBuffer::int_type DescriptorBuffer::underflow() {
   // Whoever streams the script has seen all that its lines did once the run waits for more.
-  pollfd ready{descriptor, POLLIN, 0};
-  if (::poll(&ready, 1, 0) == 0) FlushOutput();
+  pollfd ready[2] = {{descriptor, POLLIN, 0}, {wake, POLLIN, 0}};
+  if (::poll(ready, 1, 0) == 0) FlushOutput();
   for (;;) {
+    // Whoever has seen the output may stop the run at once: a signal that came before the wait
+    // below began is in the flag and in the wake pipe, so the wait never outlasts it.
+    CheckStop();
+    if (wake >= 0) {
+      const int woken = ::poll(ready, 2, -1);
+      if (woken < 0 && errno == EINTR) continue;
+      if (woken > 0 && ready[0].revents == 0) continue;  // only the wake: the stop, above
+    }
     const ssize_t got = ::read(descriptor, bytes, sizeof bytes);
     if (got > 0) {
       setg(bytes, bytes, bytes + got);
@@ -441,8 +448,25 @@ int RunScript(std::istream& in, void (*program)(), std::string* error) {
 }
 
 int StreamScript(int descriptor, void (*program)()) {
-  detail::DescriptorBuffer buffer(descriptor);
+  // The pipe a stop is told on while the run waits for the script; without one (no descriptor
+  // left) a signal still ends a wait that has begun.
+  struct WakePipe {
+    int ends[2] = {-1, -1};
+    WakePipe() {
+      if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) ends[0] = ends[1] = -1;
+    }
+    ~WakePipe() {
+      detail::stopWake = -1;
+      for (const int end : ends) {
+        if (end >= 0) ::close(end);
+      }
+    }
+  } wakePipe;
+  detail::DescriptorBuffer buffer(descriptor, wakePipe.ends[0]);
   std::istream in(&buffer);
+  // A signal that ends the run while it waits for a line unwinds from the buffer's read: the
+  // stream passes it on instead of keeping it as a bad read, which would look like a line cut.
+  in.exceptions(std::ios::badbit);
   // The set-up comes before the program starts: the lines up to the first wait.
   detail::Script script;
   script.stream = &in;
@@ -453,6 +477,7 @@ int StreamScript(int descriptor, void (*program)()) {
       return 2;
     }
   }
+  detail::stopWake = wakePipe.ends[1];
   return RunOn(script, program, nullptr);
 }
 

@@ -79,7 +79,8 @@ int StreamScript(int descriptor, void (*program)());
 // Runs `program` on a fresh host with no script, until it ends the process itself.
 int RunUnscripted(const Config& config, void (*program)());
 
-// Asks the run going on to stop, from a signal handler (it only sets a flag): the run ends at
+// Asks the run going on to stop, from a signal handler (it sets a flag and wakes a run that
+// waits for its script, both safe in a handler): the run ends at
 // the next point where the program takes messages or the run waits for more of its script, as
 // a program killed there, with no exit line and no word on lost output. False when no run goes on.
 bool RequestStop(int signalNumber);

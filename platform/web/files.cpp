@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/web/host.h"
 #include "platform/web/js.h"
 
 namespace {
@@ -46,21 +45,6 @@ std::uint32_t Moved(OpenRecord* record, int moved) {
 }
 
 }  // namespace
-
-namespace webhost {
-
-std::vector<std::uint8_t> ReadGameFile(const char* gameName) {
-  std::vector<std::uint8_t> bytes;
-  const platform::Handle file =
-      platform::OpenFile(platform::FilePlace::Game, gameName, platform::FileAccess::ReadExisting);
-  if (file == 0) return bytes;
-  bytes.resize(web_file_size(Record(file)->file));
-  bytes.resize(platform::ReadFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  platform::CloseFile(file);
-  return bytes;
-}
-
-}  // namespace webhost
 
 namespace platform {
 

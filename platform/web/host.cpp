@@ -4,13 +4,13 @@
 // stay blocking: every wait here gives the page the thread (the build rewrites the calls that
 // can wait so that they resume where they left off), and so does a long run of clock reads,
 // the core's busy holds, so that what it showed before a hold reaches the screen.
-#include "platform/web/host.h"
-
 #include <emscripten.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/classic/picture.h"
+#include "platform/classic/picture_file.h"
 #include "platform/classic/rules.h"
 #include "platform/platform.h"
 #include "platform/web/js.h"
@@ -446,7 +446,9 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
 // decoded by the page once its header is within the same limit.
 Handle LoadImageFile(const char* gameName, ImageType type) {
   if (imageCount == static_cast<int>(MaxImages)) return 0;
-  const std::vector<std::uint8_t> bytes = ReadGameFile(gameName);
+  // One longer than the limit is decoded from its first bytes, as the game's own pictures are.
+  std::vector<std::uint8_t> bytes;
+  classic::ReadPictureFile(gameName, bytes);
   std::vector<std::uint32_t> pixels;
   std::int32_t width = 0, height = 0;
   int image = 0;

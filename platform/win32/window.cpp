@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/classic/picture.h"
+#include "platform/classic/picture_file.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 
@@ -240,30 +241,19 @@ namespace {
 // The picture file passes the checks every host's pictures pass (platform/classic), so that one
 // set of limits holds wherever the game runs; the system's loader then shows it.
 bool PassesTheGamesChecks(const char* gameName, ImageType type) {
-  constexpr std::uint32_t Chunk = 65536;
-  constexpr std::size_t MaxBytes = 4u * classic::MaxPictureSide * classic::MaxPictureSide + Chunk;
-  const Handle file = OpenFile(FilePlace::Game, gameName, FileAccess::ReadExisting);
-  if (file == 0) return false;
   std::vector<std::uint8_t> bytes;
-  for (std::uint32_t got = Chunk; got == Chunk && bytes.size() <= MaxBytes;) {
-    const std::size_t used = bytes.size();
-    bytes.resize(used + Chunk);
-    got = ReadFile(file, bytes.data() + used, Chunk);
-    bytes.resize(used + got);
-  }
-  CloseFile(file);
-  if (bytes.size() > MaxBytes) return false;
+  if (!classic::ReadPictureFile(gameName, bytes)) return false;  // missing, or too long to check
   return type == ImageType::Bitmap ? classic::BmpFitsItsFile(bytes.data(), bytes.size())
                                    : classic::IconImagesFit(bytes.data(), bytes.size());
 }
 }  // namespace
 
-// A file that is not on the disk is a picture that is missing: the system's loader would
-// wait on a named pipe.
+// A file that is not on the disk is a picture that is missing: the game's open refuses it for
+// the checks, before the system's loader could wait on a named pipe.
 Handle LoadImageFile(const char* gameName, ImageType type) {
   char path[2 * MAX_PATH];
-  if (!win32host::GamePath(gameName, path, sizeof path) || !win32host::IsDiskFile(path) ||
-      !PassesTheGamesChecks(gameName, type)) {
+  if (!PassesTheGamesChecks(gameName, type) ||
+      !win32host::GamePath(gameName, path, sizeof path)) {
     return 0;
   }
   return ToHandle(LoadImageA(Module(), path, type == ImageType::Bitmap ? IMAGE_BITMAP : IMAGE_ICON,

@@ -1,14 +1,15 @@
 """The music as the Linux game plays it leaves headroom for the sounds over it.
 
-    python3 music_level.py --fluidsynth FLUIDSYNTH --soundfont SF2 [--soundfont SF2...] \
-        --midi sound/music.mid
+    python3 music_level.py --fluidsynth FLUIDSYNTH --gain GAIN --soundfont SF2 \
+        [--soundfont SF2...] --midi sound/music.mid
 
-The game's music module plays MIDI through FluidSynth at a gain of 1.2 (FluidSynth's own
-default is 0.2), so the tune is rendered at that gain with the soundfont the game takes: the
-first of the game's own list (SNAKE_SOUNDFONTS in CMakeLists.txt, given here in its order) that
-can be read. A player's SDL_SOUNDFONTS is left aside: the level is the one players hear by
-default. Its loudest sample must stay near -12 dBFS: a wave peaking at -6 dBFS over it then
-still fits under full scale, and the tune is not so quiet that it is lost.
+The game's music module plays MIDI through FluidSynth at the gain SNAKE_MUSIC_GAIN in
+CMakeLists.txt (1.2; FluidSynth's own default is 0.2), so the tune is rendered at that gain
+with the soundfont the game takes: the first of the game's own list (SNAKE_SOUNDFONTS in
+CMakeLists.txt, given here in its order) that can be read. A player's SDL_SOUNDFONTS is left
+aside: the level is the one players hear by default. Its loudest sample must stay near
+-12 dBFS: a wave peaking at -6 dBFS over it then still fits under full scale, and the tune is
+not so quiet that it is lost.
 """
 import argparse
 import array
@@ -19,7 +20,6 @@ import sys
 import tempfile
 import wave
 
-SDL_MIXER_GAIN = "1.2"
 LOUDEST_DBFS = -10.0  # with a wave at -6 dBFS on top: 0.32 + 0.5 of full scale
 QUIETEST_DBFS = -16.0
 
@@ -39,6 +39,7 @@ def peak_dbfs(path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--fluidsynth", required=True)
+    parser.add_argument("--gain", required=True, help="the music module's gain")
     parser.add_argument("--soundfont", action="append", required=True,
                         help="the game's soundfonts, in its order of choice")
     parser.add_argument("--midi", required=True)
@@ -50,7 +51,7 @@ def main():
         return 1
     with tempfile.TemporaryDirectory(prefix="snake-music-") as folder:
         out = os.path.join(folder, "music.wav")
-        subprocess.run([args.fluidsynth, "-ni", "-g", SDL_MIXER_GAIN, "-r", "44100", "-F", out,
+        subprocess.run([args.fluidsynth, "-ni", "-g", args.gain, "-r", "44100", "-F", out,
                         soundfont, args.midi], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         level = peak_dbfs(out)

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -41,23 +43,36 @@ inline void EnterScratchFolder(const char* name) {
   });
 }
 
+// Gives each line of `text` to `take`, its line end left out; a last line without one is a line
+// too. A `take` that returns a bool stops the lines with false.
+template <typename Take>
+inline void ForEachLine(std::string_view text, Take take) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if constexpr (std::is_same_v<decltype(take(line)), bool>) {
+      if (!take(line)) return;
+    } else {
+      take(line);
+    }
+  }
+}
+
 // A trace of the virtual host: JSON objects, one a line, in time order, the last the exit.
 inline void CheckTrace(const std::string& trace) {
-  std::size_t at = 0;
   std::uint64_t time = 0;
-  std::string last;
-  while (at < trace.size()) {
-    std::size_t end = trace.find('\n', at);
-    if (end == std::string::npos) end = trace.size();
-    const std::string line = trace.substr(at, end - at);
-    at = end + 1;
+  std::string_view last;
+  ForEachLine(trace, [&](std::string_view line) {
     Check(line.rfind("{\"t\":", 0) == 0 && line.back() == '}', "a trace line is an object");
-    const std::uint64_t t = std::stoull(line.substr(5));
+    const std::uint64_t t = std::stoull(std::string(line.substr(5)));
     Check(t >= time, "the trace is in time order");
     time = t;
     last = line;
-  }
-  Check(last.find("\"event\":\"exit\"") != std::string::npos, "the trace ends with the exit");
+  });
+  Check(last.find("\"event\":\"exit\"") != std::string_view::npos,
+        "the trace ends with the exit");
 }
 
 inline void WriteFile(const char* path, const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,6 @@
 // Icon files on arbitrary bytes, as every host reads them: the entry chosen lies in the file, is
 // one of its directory's entries and has a size an icon can have; its image, decoded through
 // the checked BMP decoder or its PNG header read, stays within the size limit.
-#include <cstring>
 #include <vector>
 
 #include "fuzz_target.h"
@@ -15,11 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(size >= 6, "an icon file has its directory's head");
   const std::size_t count = data[4] | std::size_t{data[5]} << 8;
   fuzz::Check(size >= 6 + 16 * count, "the directory lies in the file");
+  auto field32 = [data](std::size_t at) {
+    return std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
+           std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24;
+  };
   bool listed = false;
   for (std::size_t i = 0; i < count && !listed; ++i) {
-    listed = std::memcmp(data + 6 + 16 * i, entry.header, 16) == 0;
+    const std::uint8_t* at = data + 6 + 16 * i;
+    // A width or height byte of 0 stands for 256.
+    listed = field32(6 + 16 * i + 12) == entry.offset && field32(6 + 16 * i + 8) == entry.size &&
+             (at[0] != 0 ? at[0] : 256) == entry.width &&
+             (at[1] != 0 ? at[1] : 256) == entry.height;
   }
-  fuzz::Check(listed, "the entry is one of the directory's");
+  fuzz::Check(listed, "the entry is one of the directory's: its image's place, size and sides");
   fuzz::Check(entry.size > 0 && entry.offset <= size && entry.size <= size - entry.offset,
               "the entry's image lies in the file");
   fuzz::Check(entry.width >= 1 && entry.width <= 256 && entry.height >= 1 && entry.height <= 256,

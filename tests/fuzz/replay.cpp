@@ -2,14 +2,15 @@
 // virtual host: a replay ends as the file says, or with exit code 2 (a file it cannot read)
 // or 3 (the game went another way) and one line saying why; its trace is whole.
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "apps/snake-headless/session.h"
 #include "fuzz_target.h"
 #include "platform/platform.h"
 #include "platform/virtual/virtual_host.h"
+#include "session/session.h"
 
 namespace {
 int problems = 0;
@@ -34,30 +35,26 @@ namespace {
 // the fuzzer's; sessions with one are left out. A gap beyond the day a session may hold is
 // refused at once, and stays in.
 constexpr std::uint64_t LongestFuzzedGap = 600'000;  // milliseconds
-constexpr std::uint64_t LongestGap = 86'400'000;
 
 bool SlowToReplay(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    for (const char* kind : {"tick ", "idle ", "start ", "box "}) {
+  bool slow = false;
+  fuzz::ForEachLine({reinterpret_cast<const char*>(data), size}, [&](std::string_view line) {
+    for (const std::string_view kind : {"tick ", "idle ", "start ", "box "}) {
       if (line.rfind(kind, 0) != 0) continue;
-      for (std::size_t i = std::strlen(kind); i < line.size();) {
+      for (std::size_t i = kind.size(); i < line.size();) {
         const std::size_t digits = line.find_first_of("0123456789", i);
-        if (digits == std::string::npos) break;
+        if (digits == std::string_view::npos) break;
         std::size_t next = line.find_first_not_of("0123456789", digits);
-        if (next == std::string::npos) next = line.size();
-        const std::string number = line.substr(digits, std::min<std::size_t>(next - digits, 19));
+        if (next == std::string_view::npos) next = line.size();
+        const std::string number(line.substr(digits, std::min<std::size_t>(next - digits, 19)));
         const std::uint64_t value = std::stoull(number);
-        if (value > LongestFuzzedGap && value <= LongestGap) return true;
+        slow = slow || (value > LongestFuzzedGap && value <= snake::LongestGap);
         i = next;
       }
     }
-  }
-  return false;
+    return !slow;
+  });
+  return slow;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_target.h"
@@ -18,12 +19,7 @@ constexpr std::size_t LongestLine = 8192;
 // The length of each line, its line end left out.
 std::vector<std::size_t> LineLengths(const std::string& text) {
   std::vector<std::size_t> lengths;
-  for (std::size_t at = 0; at <= text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    lengths.push_back(end - at);
-    at = end + 1;
-  }
+  fuzz::ForEachLine(text, [&](std::string_view line) { lengths.push_back(line.size()); });
   return lengths;
 }
 

@@ -55,18 +55,13 @@ bool Short(const virtualhost::detail::Script& script) {
 // and tick lines): what a replay of the session's recording shows again.
 std::vector<std::string> Events(const std::string& trace) {
   std::vector<std::string> events;
-  for (std::size_t at = 0; at < trace.size();) {
-    std::size_t end = trace.find('\n', at);
-    if (end == std::string::npos) end = trace.size();
-    const std::string_view line(trace.data() + at, end - at);
-    at = end + 1;
+  fuzz::ForEachLine(trace, [&](std::string_view line) {
     const std::size_t event = line.find(",\"event\":");
     const std::string_view rest = line.substr(event == std::string_view::npos ? 0 : event);
-    if (rest.rfind(",\"event\":\"state\"", 0) == 0 || rest.rfind(",\"event\":\"tick\"", 0) == 0) {
-      continue;
-    }
-    events.emplace_back(rest);
-  }
+    const bool scripts = rest.rfind(",\"event\":\"state\"", 0) == 0 ||
+                         rest.rfind(",\"event\":\"tick\"", 0) == 0;
+    if (!scripts) events.emplace_back(rest);
+  });
   return events;
 }
 

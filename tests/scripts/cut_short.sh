@@ -20,8 +20,10 @@ def events(text):
         out.append(json.dumps(e, sort_keys=True))
     return out
 
-def check_cut(what, trace, code, number):
+def check_cut(what, trace, errors, code, number):
     assert code == -number, "%s: ended with %s, not by signal %d" % (what, code, number)
+    # Ended from outside, the run says nothing: no line of the script is blamed for the stop.
+    assert errors == "", "%s: the run said: %r" % (what, errors)
     with open("s.session") as f:
         text = f.read()
     assert text.startswith("snake-session 2\n") and text.endswith("\n"), \
@@ -38,6 +40,33 @@ def check_cut(what, trace, code, number):
         "%s: the replay shows other events than the run" % what
     return lines
 
+def start(arguments, **pipes):
+    # The last run's recording goes first, so that what is waited on is this run's.
+    if os.path.exists("s.session"):
+        os.remove("s.session")
+    return subprocess.Popen([headless, "--record", "s.session"] + arguments, text=True, **pipes)
+
+def wait_for_recording(what, run, ready):
+    # The recording reaches the disk at a game's end and every two seconds of virtual time:
+    # read it until it holds what the check needs, however slow the machine.
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        try:
+            with open("s.session") as f:
+                text = f.read()
+        except FileNotFoundError:
+            text = ""
+        if ready(text):
+            return
+        assert run.poll() is None, "%s: the run ended before the signal" % what
+        time.sleep(0.02)
+    raise AssertionError("%s: the recording never got that far" % what)
+
+def halted_a_while(text):
+    lines = text.splitlines()
+    return any(l.startswith("over ") for l in lines) and \
+        sum(1 for l in lines if l.startswith("idle ")) > 75
+
 # New Game, the snake steered down into the bottom wall and off, then a day of virtual time
 # (a few seconds): the signal comes while the game stands halted.
 script = "command 101\nwait 300\nkey down\nwait 86400000\n"
@@ -47,18 +76,17 @@ with open("script.txt", "w") as f:
 for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
     name = signal.Signals(number).name
     # From a script file, in the middle of its long wait.
-    run = subprocess.Popen([headless, "--record", "s.session", "script.txt"],
-                           stdout=subprocess.PIPE, text=True)
-    time.sleep(1.0)
+    run = start(["script.txt"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wait_for_recording(name + " during a wait", run, halted_a_while)
     run.send_signal(number)
-    trace, _ = run.communicate(timeout=30)
-    lines = check_cut(name + " during a wait", trace, run.returncode, number)
+    trace, errors = run.communicate(timeout=30)
+    lines = check_cut(name + " during a wait", trace, errors, run.returncode, number)
     assert "command 101" in lines and any(l.startswith("over ") for l in lines), lines[:8]
     assert sum(1 for l in lines if l.startswith("idle ")) > 75, "not a second of idle passes"
 
     # Streamed: waiting for the next line, after a state was read.
-    run = subprocess.Popen([headless, "--record", "s.session", "-"], stdin=subprocess.PIPE,
-                           stdout=subprocess.PIPE, text=True, bufsize=1)
+    run = start(["-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                bufsize=1)
     run.stdin.write("command 101\nwait 500\nkey down\nwait 500\ndump state\n")
     run.stdin.flush()
     trace = ""
@@ -69,17 +97,21 @@ for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         if json.loads(line)["event"] == "state":
             break
     run.send_signal(number)
-    rest, _ = run.communicate(timeout=30)
-    lines = check_cut(name + " waiting for a line", trace + rest, run.returncode, number)
+    # It ends on the signal with its input still open, however soon after the state that comes.
+    try:
+        run.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("%s: the run waited on for its next line" % name)
+    rest, errors = run.communicate(timeout=30)
+    lines = check_cut(name + " waiting for a line", trace + rest, errors, run.returncode, number)
     assert "command 101" in lines and "key 40" in lines, lines[:8]
     assert sum(1 for l in lines if l.startswith("idle ")) > 60, "not a second of idle passes"
 
 # Killed outright in the long wait, no game played: what was written every few seconds.
-run = subprocess.Popen([headless, "--record", "s.session", "-"], stdin=subprocess.PIPE,
-                       stdout=subprocess.DEVNULL, text=True)
+run = start(["-"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
 run.stdin.write("wait 86400000\n")
 run.stdin.flush()
-time.sleep(1.5)
+wait_for_recording("SIGKILL", run, lambda text: len(text) > 10000)
 run.kill()
 run.wait()
 with open("s.session") as f:

@@ -64,18 +64,8 @@ set +e
 set -e
 grep -q "line 3\b" err.txt || fail "the longest wait or box was refused: $(cat err.txt)"
 
-# The waits add up in 64-bit microseconds. In a script file, 106751991 of the longest wait still
-# end in time; the next one would take the end beyond what the run can reach, and that wait is
-# refused, naming its line (so every one before it was taken), before anything runs.
-set +e
-# A wait that slipped through would start a run of 292,000 years: the timeout ends it.
-timeout 300 "$HEADLESS" <(yes 'wait 86400000' | head -n 106751992) >out.jsonl 2>err.txt
-RC=$?
-set -e
-[ "$RC" -eq 2 ] || fail "exit code $RC for waits beyond the end of time"
-grep -q "line 106751992: the waits add up to more than" err.txt ||
-  fail "the wait that passes the end is not named: $(cat err.txt)"
-[ "$(wc -l <err.txt)" -eq 1 ] && [ ! -s out.jsonl ] || fail "the game ran, or more than one line"
+# Waits that add up past what the run can reach are refused too: a script needs a hundred
+# million lines to get there, so that is checked in process (ScriptWaits in the unit tests).
 
 # A line longer than any command needs is refused, naming it, before the rest of it is read:
 # from a file, from standard input, and from an input without any line end at all (50 MB of

@@ -91,6 +91,9 @@ tick=$(grep -n '^tick ' good.session | sed -n 3p | cut -d: -f1)
 idle=$(grep -n '^idle ' good.session | sed -n 40p | cut -d: -f1)
 box=$(grep -n '^box ' good.session | head -1 | cut -d: -f1)
 last=$(wc -l <good.session)
+# A recording holds the checksum of what the player saw (plain play alone skips the hash).
+sed -n "${over}p" good.session | grep -qE '^over [0-9]+ [0-9]+ [0-9]+ [1-9][0-9]* "' ||
+  fail "the game's end holds no picture's checksum: $(sed -n "${over}p" good.session)"
 
 # edit (a sed script, or "cut N" to keep the first N lines) | exit code | text in the message
 cases=(

@@ -3,6 +3,7 @@
 // promises is refused before anything is allocated for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "draw/draw.h"
 #include "platform/classic/picture.h"
+#include "platform/classic/picture_file.h"
 #include "test_files.h"
 
 // The decoder alone, as a private copy in this file: what the game took before its checks.
@@ -408,6 +410,49 @@ TEST(BmpForms, TheGamesOwnPicturesLoadAsBefore) {
     EXPECT_EQ(game.height, p.height);
     EXPECT_EQ(game, ByTheDecoderAlone(bytes));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture file is read up to one limit for the game and every host: the largest picture
+// within MaxPictureSide and its headers. One byte more and a host whose own loader reads the
+// whole file is told it is too long; the game decodes its first bytes still.
+TEST(PictureFiles, AreReadUpToOneLimit) {
+  testfiles::WorkingFolder folder;
+  const std::size_t limit = classic::MaxPictureFile;
+  // The largest picture with all its pixels must fit, headers and a palette beside it.
+  ASSERT_GE(limit, 4u * classic::MaxPictureSide * classic::MaxPictureSide + 54 + 1024);
+  const Bytes largest =
+      MakeBmp({40, 32, 0}, classic::MaxPictureSide, classic::MaxPictureSide).bytes;
+  struct Case {
+    const char* name;
+    std::size_t size;  // of the file, zero bytes after the picture's
+    bool whole;
+  };
+  const Case cases[] = {
+      {"just the picture", largest.size(), true},
+      {"at the limit", limit, true},
+      {"a byte past it", limit + 1, false},
+      {"far past it", limit + 3 * 65536 + 5, false},
+  };
+  for (const Case& c : cases) {
+    Bytes file = largest;
+    file.resize(c.size);
+    testfiles::WriteBytes("res/big.bmp", file);
+    Bytes read;
+    EXPECT_EQ(classic::ReadPictureFile("res\\big.bmp", read), c.whole) << c.name;
+    file.resize(std::min(c.size, limit));
+    EXPECT_TRUE(read == file) << c.name << ": " << read.size() << " bytes read";
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0, height = 0;
+    EXPECT_TRUE(snake::LoadBmpFile("res\\big.bmp", pixels, width, height)) << c.name;
+    EXPECT_EQ(width, classic::MaxPictureSide) << c.name;
+  }
+  Bytes read{1, 2, 3};
+  EXPECT_FALSE(classic::ReadPictureFile("res\\missing.bmp", read));
+  EXPECT_TRUE(read.empty());
 }
 
 }  // namespace

@@ -153,16 +153,16 @@ TEST(PaintBoard, DrawsEachCellsTileAndNothingForCodesTheListLacks) {
 
     for (std::int32_t i = 0; i < snake::BoardCells; ++i)
       snake::board.cells[i] = static_cast<std::uint8_t>(i % 20);
-    OwnedSurface target(518, 474);
-    snake::PaintBoard(target.surface);
+    Surface& back = snake::BackBuffer();
+    std::fill(back.pixels, back.pixels + back.width * back.height, 0xABCDEFu);
+    snake::PaintBoard();
     for (std::int32_t i = 0; i < snake::BoardCells; ++i) {
       const std::int32_t code = i % 20, cx = (i % 32) * 16 + 5, cy = (i / 32) * 16 + 9;
       const std::uint32_t want =
           code < c.tiles ? 0x10000u * static_cast<std::uint32_t>(code + 1) : 0xABCDEFu;
-      ASSERT_EQ(target.surface.At(cx, cy), want) << "cell " << i << " with " << c.tiles << " tiles";
+      ASSERT_EQ(back.At(cx, cy), want) << "cell " << i << " with " << c.tiles << " tiles";
     }
-    EXPECT_EQ(target.surface.At(512, 0), 0xABCDEFu)
-        << "the columns beside the board stay untouched";
+    EXPECT_EQ(back.At(512, 0), 0xABCDEFu) << "the columns beside the board stay untouched";
   }
   snake::ClearBytes(&snake::board, sizeof snake::board);
 }
@@ -184,6 +184,15 @@ TEST(PaintBoard, WhatAPaintLeavesOutIsWhatItWouldHaveDrawnAgain) {
   snake::CreateDrawingObjects();
   OwnedSurface back(518, 474, std::vector<std::uint32_t>(518 * 474, 0u));  // as it should be
   OwnedSurface shown(518, 474, std::vector<std::uint32_t>(518 * 474, 0u));
+  // The paint as it would be without what it leaves out: every cell with a tile drawn again.
+  const Surface tiles{17 * 16, 16, strip.data()};
+  auto paintEveryCell = [&tiles](Surface& target) {
+    for (std::int32_t cell = 0; cell < snake::BoardCells; ++cell) {
+      const std::int32_t code = snake::board.cells[cell];
+      if (code >= snake::TileCount()) continue;
+      snake::CopyRect(target, cell % 32 * 16, cell / 32 * 16, 16, 16, tiles, code * 16, 0);
+    }
+  };
   auto same = [](const Surface& a, const Surface& b) {
     return std::equal(a.pixels, a.pixels + 518 * 474, b.pixels);
   };
@@ -196,8 +205,8 @@ TEST(PaintBoard, WhatAPaintLeavesOutIsWhatItWouldHaveDrawnAgain) {
       for (int i = choice(random) % 4; i >= 0; --i)
         snake::board.cells[cell(random)] = static_cast<std::uint8_t>(code(random));
     } else if (what < 55) {
-      snake::PaintBoard(snake::BackBuffer());
-      snake::PaintBoard(back.surface);
+      snake::PaintBoard();
+      paintEveryCell(back.surface);
     } else if (what < 75) {
       const int tx = x(random), ty = y(random), w = side(random), h = side(random);
       const int sx = x(random) % 518, sy = y(random) % 84;
@@ -231,7 +240,7 @@ TEST(DrawingObjects, MissingPicturesLeaveTheirPicturesOut) {
   EXPECT_EQ(snake::SystemSheet().width, 0);
   snake::DrawStripBackground();
   snake::DrawScoreField(123, snake::ScoreFieldX);
-  snake::PaintBoard(snake::BackBuffer());
+  snake::PaintBoard();
   for (std::int32_t i = 0; i < 518 * 474; ++i) ASSERT_EQ(snake::BackBuffer().pixels[i], 0u);
 }
 

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -44,6 +46,46 @@ TEST(GamePaths, EachPlaceHasItsFolderAndANamedFileStaysAsGiven) {
   posixhost::SetPlayerFolder("");
   ASSERT_TRUE(posixhost::PathFor(FilePlace::Player, "res\\snake.sna", path, sizeof path));
   EXPECT_STREQ(path, "res/snake.sna");
+}
+
+// A folder is kept whole however long a path may be, and one longer than that is refused
+// rather than cut into another folder: the game's files are then not opened at all, and the
+// player's folder gives the reason the player is told.
+TEST(GamePaths, LongFoldersAreKeptWholeOrRefused) {
+  const std::string longest(posixhost::PathRoom - 1, 'd'), tooLong(posixhost::PathRoom, 'd');
+  const std::string deep = "/" + std::string(2000, 'f');
+  std::vector<char> path(2 * posixhost::PathRoom);
+  const char* problem = nullptr;
+
+  EXPECT_TRUE(posixhost::SetGameFolder(deep.c_str()));
+  ASSERT_TRUE(posixhost::PathFor(FilePlace::Game, "res\\dial.bmp", path.data(), path.size()));
+  EXPECT_EQ(std::string(path.data()), deep + "/res/dial.bmp");
+  EXPECT_TRUE(posixhost::SetGameFolder(longest.c_str()));
+  for (const char* folder : {tooLong.c_str(), static_cast<const char*>(nullptr)}) {
+    EXPECT_FALSE(posixhost::SetGameFolder(folder));
+    EXPECT_FALSE(posixhost::PathFor(FilePlace::Game, "res\\dial.bmp", path.data(), path.size()))
+        << "the game's files were looked for in another folder";
+  }
+
+  EXPECT_TRUE(posixhost::SetPlayerFolder(deep.c_str()));
+  ASSERT_TRUE(posixhost::PlayerFolderUsable(problem));
+  ASSERT_TRUE(posixhost::PathFor(FilePlace::Player, "res\\snake.sna", path.data(), path.size()));
+  EXPECT_EQ(std::string(path.data()), deep + "/res/snake.sna");
+  EXPECT_FALSE(posixhost::SetPlayerFolder(tooLong.c_str()));
+  EXPECT_FALSE(posixhost::PlayerFolderUsable(problem));
+  EXPECT_STREQ(problem, "the player's folder has too long a name");
+
+  posixhost::SetGameFolder("");
+  posixhost::SetPlayerFolder("");
+}
+
+TEST(PlayerFolders, AreMadeHoweverLongAPathMayBe) {
+  testfiles::WorkingFolder work;
+  fs::path deep = work.Path();
+  for (int i = 0; i < 12; ++i) deep /= std::string(200, static_cast<char>('a' + i));
+  ASSERT_GT(deep.string().size(), 2048u);
+  ASSERT_TRUE(posixhost::MakeFolders(deep.c_str())) << std::strerror(errno);
+  EXPECT_TRUE(fs::is_directory(deep));
 }
 
 // XDG_DATA_HOME and HOME as a player may have them: the folder, or what the player is told.

@@ -16,6 +16,7 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "platform/classic/picture.h"
+#include "platform/virtual/host_state.h"
 #include "platform/platform.h"
 #include "test_files.h"
 #include "trace_reader.h"
@@ -439,6 +440,44 @@ TEST_F(VirtualHost, DumpsAreThePicturesOfTheirMoment) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Decoded("w.bmp"), PixelsOf(snake::WindowPicture()));
   EXPECT_EQ(Decoded("b.bmp"), PixelsOf(snake::BackBuffer()));
+}
+
+TEST(ScriptWaits, AddUpToTheEndOfTimeAndNoFurther) {
+  // The waits add up in 64-bit microseconds: 106751991 of the longest wait (a day) still end in
+  // time, with 14454775 ms to spare. What would take the end past that is refused, naming its
+  // line; the script is taken up to its line 106751991, as that many waits would leave it.
+  constexpr std::uint64_t Day = 86'400'000'000, Days = 106'751'991;
+  struct Case {
+    std::uint64_t daysBefore;
+    const char* line;
+    bool taken;
+  };
+  const Case cases[] = {
+      {Days - 1, "wait 86400000\n", true},  {Days, "wait 86400000\n", false},
+      {Days, "wait 14454775\n", true},      {Days, "wait 14454776\n", false},
+      {Days, "wait 0\nkey down\n", true},
+  };
+  for (const Case& c : cases) {
+    virtualhost::detail::Script script;
+    script.lineNumber = 106'751'991;
+    script.waited = true;
+    script.end = c.daysBefore * Day;
+    std::istringstream in(c.line);
+    std::string error;
+    EXPECT_EQ(virtualhost::detail::ParseMoreScript(in, script, error), c.taken) << c.line;
+    if (c.taken) {
+      EXPECT_EQ(error, "") << c.line;
+      EXPECT_GE(script.end, c.daysBefore * Day) << c.line;
+      EXPECT_LE(script.end, std::uint64_t{1} << 63) << c.line;
+    } else {
+      EXPECT_EQ(error.rfind("snake-headless: script line 106751992: the waits add up to more "
+                            "than 9223372036854775 ms",
+                            0),
+                0u)
+          << error;
+      EXPECT_EQ(script.end, c.daysBefore * Day) << "the refused wait was counted: " << c.line;
+    }
+  }
 }
 
 TEST_F(VirtualHost, ABadScriptDoesNotRun) {
