@@ -767,7 +767,7 @@ def case_drives_alike(args):
             index, match = found
             shown.append(match.group(1))
             seen = index + 1
-            harness.close_report_box(game, display, play.window, index)
+            harness.close_report_box(game, display, play.window, index, played_keys=True)
             return True
 
         for action, pause in sessions.random_play(14, 60, time.monotonic):

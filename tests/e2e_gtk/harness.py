@@ -74,13 +74,20 @@ def is_report(line):
 REPORT_TITLE = r"^ Wemblor Snake$"
 
 
-def close_report_box(game, display, window, after, timeout=30):
+def close_report_box(game, display, window, after, timeout=30, played_keys=False):
     """Closes the end-of-game message box that the game opened after line `after`: waits for
     it on the screen, presses Return in it, waits for the game to report it closed and gives
-    the focus back to the main window. Returns the number of the closing line."""
-    boxes = wait_until(lambda: display.windows(REPORT_TITLE), timeout, "the message box")
-    display.focus(boxes[0])
-    display.key("Return")
+    the focus back to the main window. Returns the number of the closing line. With
+    `played_keys`, keys already sent may have closed the box (Alt+O is its OK button's
+    mnemonic): then it is only waited for to be closed."""
+    def shown():
+        if played_keys and game.find_line(r"message-box-closed$", after):
+            return "closed"
+        return display.windows(REPORT_TITLE)
+    boxes = wait_until(shown, timeout, "the message box")
+    if boxes != "closed":
+        display.focus(boxes[0])
+        display.key("Return")
     closed, _ = game.wait_line(r"message-box-closed$", after=after)
     display.focus(window)
     return closed
