@@ -141,58 +141,38 @@
   }
 
   // ---- sessions ------------------------------------------------------------------------------------
-  // The lines a session file holds and how many numbers each takes (docs/SESSIONS.md): a file that
-  // is not one is refused before anything plays.
-  const KINDS = {clock: 1, idle: 2, key: 1, command: 1, close: 0, tick: 1, seed: 1, start: 1, best: 1,
-                 over: 3, box: 1, end: 0};
-  function checkSession(text) {
-    const lines = text.split('\n');
-    let version = 0, last = '';
-    for (let i = 0; i < lines.length; i++) {
-      const line = lines[i].replace(/\r$/, '');
-      const words = line.trim().split(/[ \t]+/);
-      if (!words[0] || words[0].startsWith('#')) continue;
-      const where = 'line ' + (i + 1) + ': ';
-      if (!version) {
-        const head = /^snake-session ([12])$/.exec(line.trim());
-        if (!head) return where + 'not a session file of version 1 or 2 (\'snake-session 2\')';
-        version = Number(head[1]);
-        continue;
-      }
-      if (!(words[0] in KINDS)) return where + '\'' + words[0].slice(0, 40) + '\' is no kind of line a session holds';
-      let numbers = words.slice(1);
-      // Version 2 ends each game with the checksum of the picture the player saw, too.
-      const wanted = words[0] === 'over' && version === 2 ? 4 : KINDS[words[0]];
-      if (words[0] === 'over') {
-        const match = /^over +((?:\S+ +){2,3}\S+) +"((?:[^"\\]|\\.)*)" *$/.exec(line.trim());
-        if (!match) return where + '\'over\' takes its numbers and a quoted text';
-        numbers = match[1].split(/ +/);
-      }
-      if (numbers.length !== wanted || !numbers.every(n => /^-?\d{1,10}$/.test(n))) {
-        return where + '\'' + words[0] + '\' takes ' + wanted + ' number' + (wanted === 1 ? '' : 's');
-      }
-      last = words[0];
-    }
-    if (!version) return 'the file is empty: not a session file';
-    if (last !== 'end') return 'the file ends before its last line (\'end\'): it is cut short';
-    return null;
+  // A session is read through whole by a run of the program of its own, by the game's own reader
+  // as its replay reads it, before the game under way is let go: the problem with the file, in
+  // the reader's words, or null when it replays (a file cut short replays up to its cut).
+  function checkSession(bytes) {
+    return new Promise(resolve => {
+      const said = [];
+      const prefix = 'snake: cannot replay ' + REPLAY;
+      const page = {
+        desk: desk, files: new Map([[REPLAY, bytes]]), audio: audio, test: false, log: [],
+        dead: false, ended: false, abort: new AbortController(), canvas: null, stopAudio: null,
+        store: () => {},
+        problem: line => said.push(line.startsWith(prefix) ? line.slice(prefix.length).replace(/^(, |: )/, '') : line),
+        end: code => {
+          page.ended = true;
+          resolve(code === 0 ? null : said.join(' ') || 'the game\'s reader ended with ' + code);
+        },
+      };
+      runProgram(['--check', REPLAY], page);
+    });
   }
 
-  function replayBytes(bytes, from) {
-    let text;
-    try {
-      text = new TextDecoder('utf-8', {fatal: true}).decode(bytes);
-    } catch (error) {
-      text = '\0';
-    }
-    const problem = text === '\0' ? 'the file is not text' : checkSession(text);
+  let replaysAsked = 0;  // the latest file asked for is the one replayed
+  async function replayBytes(bytes, from) {
+    const asked = ++replaysAsked;
+    const problem = await checkSession(bytes);
+    if (asked !== replaysAsked) return;
     if (problem) {
       say('This session cannot be replayed (' + from + '): ' + problem + '. Nothing was played.');
-      return false;
+      return;
     }
     files.set(REPLAY, bytes);
     start(['--replay', REPLAY]);
-    return true;
   }
 
   function saveSession() {
@@ -249,6 +229,11 @@
     run = page;
     if (test) window.snakeTest.page = page;
     performance.mark('snake-start');
+    runProgram(args, page);
+  }
+
+  // A run of the program, from the module compiled once, with its page record.
+  function runProgram(args, page) {
     createSnake({
       arguments: args,
       snakePage: page,
@@ -343,7 +328,7 @@
       return;
     }
     try {
-      replayBytes(await fetchBytes(replay), replay);
+      await replayBytes(await fetchBytes(replay), replay);
     } catch (error) {
       say('This session cannot be replayed: ' + error.message + '. Nothing was played.');
     }

@@ -707,20 +707,28 @@ def case_scaled(args, scale):
         page.close()
 
 
+HEAD = b"snake-session 1\nbest 0\nclock 5\nidle 0 13\n"
 BAD_SESSIONS = {
-    "malformed": (b"snake-session 1\nbest 0\nclock 5\nidle 0 13\ntick x\nend\n", "'tick' takes 1 number"),
-    "truncated": (b"snake-session 1\nbest 0\nclock 5\nidle 0 13\nidle 13 0\n", "cut short"),
-    "another format": (b"\x89PNG\r\n\x1a\n\0\0", "not"),
+    "malformed": (HEAD + b"tick x\nend\n", "line 5: a time change is a whole number"),
+    "a tick of more than a day": (HEAD + b"tick 86400001\nend\n", "line 5: a time change is at most a day"),
+    "a key past 32 bits": (HEAD + b"key 9999999999\nend\n", "line 5: the line lacks a number"),
+    "a prototype's key": (HEAD + b"constructor 1\nend\n", "line 5: the line is of no kind"),
+    "a line too long": (HEAD + b"key " + b"1" * 600 + b"\nend\n", "line 5: the line is too long"),
+    "a NUL": (HEAD + b"key 3\0\nend\n", "line 5: the line holds a NUL"),
+    "another format": (b"\x89PNG\r\n\x1a\n\0\0", "not a session file"),
     "missing": (None, "404"),
 }
 
 
 def case_bad_replay(args):
-    """A replay that is malformed, cut short, not a session or not there shows a clear message
-    in the page and plays nothing; a session whose game goes another way is stopped where it
-    does, with the game's own word on it."""
-    extra = {name.replace(" ", "_") + ".session": body for name, (body, _) in BAD_SESSIONS.items()
-             if body is not None}
+    """A replay that has a line its replay would refuse, is not a session or is not there shows
+    a clear message in the page and plays nothing; one cut short plays up to its cut and says
+    so; a session whose game goes another way is stopped where it does, with the game's own word
+    on it."""
+    def served(name):
+        return re.sub(r"\W+", "_", name) + ".session"
+    extra = {served(name): body for name, (body, _) in BAD_SESSIONS.items() if body is not None}
+    extra["truncated.session"] = HEAD + b"idle 13 0\n"
     with tempfile.TemporaryDirectory() as folder:
         good, _ = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
                                          "key escape\n", folder)
@@ -728,14 +736,23 @@ def case_bad_replay(args):
     page = Page(args, query="test", extra=extra, expected_errors=[r"404"])
     try:
         for name, (_, said) in BAD_SESSIONS.items():
-            page.browser.open(page.server.url(query="test&replay=" + name.replace(" ", "_") + ".session"))
+            page.browser.open(page.server.url(query="test&replay=" + served(name)))
             note = wait_until(lambda: page.browser.notes(), 20, "the message for the %s replay" % name)
-            if not any("cannot be replayed" in n and said in n for n in note):
+            if not any("cannot be replayed" in n and said in n and "Nothing was played" in n
+                       for n in note):
                 raise Failure("the %s replay says %r" % (name, note))
             time.sleep(0.3)  # nothing may start after the message: looked at a little later
             if page.browser.run("return document.querySelectorAll('.snake-window, .snake-dialog').length") \
                     or page.log():
                 raise Failure("the %s replay played something: %r" % (name, page.log()))
+        page.browser.open(page.server.url(query="test&replay=truncated.session"))
+        code = page.ended(30)
+        notes = page.browser.notes()
+        if code != 2 or not any("cannot replay replay.session, line 5" in n and "cut short" in n
+                                for n in notes):
+            raise Failure("the replay cut short ended with %r and said %r" % (code, notes))
+        if not page.browser.run("return document.querySelectorAll('.snake-window').length"):
+            raise Failure("the replay cut short showed no window before its cut")
         page.browser.open(page.server.url(query="test&replay=diverging.session"))
         code = page.ended(30)
         notes = page.browser.notes()
