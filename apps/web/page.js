@@ -50,16 +50,28 @@
       refuseStorage(error.name || error);
     }
   }
+  // The player's files the game keeps, by the game's names: only its best score.
+  const PLAYER_FILES = ['res/snake.sna'];
   function loadStored() {
-    try {
-      for (let i = 0; i < localStorage.length; i++) {
-        const key = localStorage.key(i);
-        if (!key.startsWith(STORED)) continue;
-        const text = atob(localStorage.getItem(key));
-        files.set(key.slice(STORED.length), Uint8Array.from(text, c => c.charCodeAt(0)));
+    for (const name of PLAYER_FILES) {
+      let text;
+      try {
+        text = localStorage.getItem(STORED + name);
+      } catch (error) {
+        refuseStorage(error.name || error);
+        return;
       }
-    } catch (error) {
-      refuseStorage(error.name || error);
+      if (text === null) continue;
+      try {
+        files.set(name, Uint8Array.from(atob(text), c => c.charCodeAt(0)));
+      } catch (error) {
+        // A value that is not one the page wrote is no file: the game starts as without one.
+        console.warn('Snake: the stored ' + name + ' is not readable and is dropped (' +
+                     (error.name || error) + ').');
+        try {
+          localStorage.removeItem(STORED + name);
+        } catch (ignored) {}
+      }
     }
   }
 

@@ -376,6 +376,34 @@ def case_best_after_reload(args):
         page.close()
 
 
+def case_stored_unreadable(args):
+    """A stored best score that is not one the page wrote is dropped and the game starts as
+    without one; a stored key the game does not use is not loaded as a file."""
+    spoil = ("if (!sessionStorage.getItem('spoiled')) { sessionStorage.setItem('spoiled', 1);"
+             " localStorage.setItem(%r, '!! not base64 !!');"
+             " localStorage.setItem('snake:notes.txt', btoa('hello')); }" % SCORE_KEY)
+    page = Page(args, before_load=spoil)
+    try:
+        page.start()
+        wrong = page.sheets.strip_differences(page.grab_client(), (0, 0) + CLIENT_SIZE, 0, 0,
+                                              CHANGING)
+        if wrong:
+            raise Failure("the strip does not show a best score of 0: %d pixels differ" % len(wrong))
+        if page.browser.run("return localStorage.getItem(arguments[0]);", SCORE_KEY) \
+                == "!! not base64 !!":
+            raise Failure("the unreadable best score stays in the browser's storage")
+        if page.browser.run("return window.snakeTest.file('notes.txt');") is not None:
+            raise Failure("a stored key the game does not use was loaded as a file")
+        page.browser.read_console()
+        if any("refuses to keep" in e["message"] for e in page.browser.console):
+            raise Failure("an unreadable value was said as storage refused: %r" % page.browser.console)
+        best = play_to_the_box(page)
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("stored %r after a best of %d" % (page.stored(), best))
+    finally:
+        page.close()
+
+
 def case_storage_refused(args):
     """A browser that refuses storage: the game plays on to its end and says so once in the
     console."""
@@ -883,6 +911,7 @@ CASES = {
     "game_over": case_game_over,
     "best_after_reload": case_best_after_reload,
     "storage_refused": case_storage_refused,
+    "stored_unreadable": case_stored_unreadable,
     "sounds": case_sounds,
     "music_overlay": case_music_overlay,
     "hold": case_hold,
