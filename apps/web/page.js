@@ -187,6 +187,18 @@
     start(['--replay', REPLAY]);
   }
 
+  // A file the player drops or chooses is read whole: one larger than any session of hours of play
+  // (some 3 MB an hour) is refused before it is read.
+  const LARGEST_SESSION = 64 * 1024 * 1024;
+  async function replayFile(file) {
+    if (file.size > LARGEST_SESSION) {
+      say('This session cannot be replayed (' + file.name + '): it is ' + Math.ceil(file.size / 1048576) +
+          ' MB, more than the ' + LARGEST_SESSION / 1048576 + ' MB a session file holds. Nothing was played.');
+      return;
+    }
+    await replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+  }
+
   function saveSession() {
     const bytes = files.get(RECORDING);
     if (!bytes || !bytes.length) {
@@ -270,11 +282,11 @@
     event.currentTarget.blur();
     saveSession();
   });
-  document.getElementById('replay-file').addEventListener('change', async event => {
+  document.getElementById('replay-file').addEventListener('change', event => {
     const file = event.target.files[0];
     event.target.value = '';
     event.target.blur();
-    if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    if (file) replayFile(file);
   });
   // Ctrl+S, a key outside the game's own, saves the session too (not the page).
   document.addEventListener('keydown', event => {
@@ -284,10 +296,10 @@
     }
   });
   document.addEventListener('dragover', event => event.preventDefault());
-  document.addEventListener('drop', async event => {
+  document.addEventListener('drop', event => {
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    if (file) replayFile(file);
   });
 
   if (test) {

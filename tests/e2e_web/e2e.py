@@ -876,19 +876,29 @@ def case_save_session(args):
 
 
 def case_replay_drop(args):
-    """A session file dropped on the page replays at its recorded pace, to its recorded end."""
+    """A session file dropped on the page replays at its recorded pace, to its recorded end; one
+    too large for a session is refused unread."""
     script = "seed 3\nwait 50\ncommand 101\nwait 2500\nkey up\nwait 3000\nkey escape\n"
     with tempfile.TemporaryDirectory() as folder:
         session, _ = headless_session(args, script, folder)
+    drop = ("const data = new DataTransfer();"
+            "data.items.add(new File([arguments[0] || new Uint8Array(arguments[1])], arguments[2],"
+            " {type: 'text/plain'}));"
+            "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
+            " cancelable: true}));")
     page = Page(args)
     try:
         page.start()
+        # One larger than any session is refused before it is read; the game under way goes on.
+        page.browser.run(drop, None, 65 * 1024 * 1024, "huge.session")
+        note = wait_until(lambda: page.browser.notes(), 20, "the message for the huge file")
+        if not any("huge.session" in n and "more than the 64 MB" in n and "Nothing was played" in n
+                   for n in note):
+            raise Failure("the huge file says %r" % note)
+        if page.browser.exit_code() is not None or not page.browser.shown(".snake-canvas"):
+            raise Failure("the game under way stopped for the huge file")
         started = time.monotonic()
-        page.browser.run(
-            "const data = new DataTransfer();"
-            "data.items.add(new File([arguments[0]], 'dropped.session', {type: 'text/plain'}));"
-            "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
-            " cancelable: true}));", session.decode())
+        page.browser.run(drop, session.decode(), 0, "dropped.session")
         box = page.wait_log("the replay's message box", timeout=30, what="box", op="open")
         if not OUTSIDE.match(box["text"]):
             raise Failure("the replay reported %r" % box["text"])
