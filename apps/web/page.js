@@ -90,10 +90,13 @@
     audio.tune = audio.context.createGain();
     audio.waves.connect(audio.context.destination);
     audio.tune.connect(audio.context.destination);
-    for (const [name, bytes] of files) {
-      if (name.endsWith('.wav')) decode(name, bytes).then(buffer => buffer && audio.buffers.set(name, buffer));
-    }
+    for (const name of files.keys()) decodeWave(name);
     if (musicBytes) decodeMusic();
+  }
+  // A wave is decoded once audio has started and its file is here, whichever comes last.
+  function decodeWave(name) {
+    if (!audio.context || !name.endsWith('.wav')) return;
+    decode(name, files.get(name)).then(buffer => buffer && audio.buffers.set(name, buffer));
   }
   function decodeMusic() {
     decode('music', musicBytes).then(buffer => { audio.music = buffer; });
@@ -135,6 +138,7 @@
     await Promise.all(manifest.game.map(async path => {
       try {
         files.set(path, await fetchBytes(path));
+        decodeWave(path);
       } catch (error) {
         missing.push(error.message);
       }

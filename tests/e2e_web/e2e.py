@@ -39,10 +39,10 @@ class Page(BoardView):
     """The page in a browser of its own, from a server of its own, with ?test."""
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
-                 before_load=None, expected_errors=()):
+                 before_load=None, expected_errors=(), slow=()):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
-        self.server = harness.Server(args.site, missing, extra)
+        self.server = harness.Server(args.site, missing, extra, slow)
         try:
             self.browser = harness.Browser(scale, *size)
         except BaseException:
@@ -475,6 +475,27 @@ def case_sounds(args):
             if not sound["heard"] or sound["state"] != "running":
                 raise Failure("a sound was not heard: %r" % sound)
         page.ended()
+    finally:
+        page.close()
+
+
+def case_sound_loaded_late(args):
+    """A sound file that comes after the first gesture started the page's audio is decoded as it
+    comes, and heard."""
+    # The page's first gesture, before its files have come (a real click could only come later).
+    gesture = ("document.addEventListener('DOMContentLoaded', () =>"
+               " window.dispatchEvent(new Event('pointerdown')));")
+    page = Page(args, slow={"sound/end.wav"}, before_load=gesture)
+    try:
+        wait_until(lambda: page.browser.run("return window.snakeTest.audioState()") != "none", 10,
+                   "the audio made at the first gesture")
+        page.start()
+        mark = page.new_game()
+        page.browser.keys("ARROW_UP")
+        end = page.wait_log("the end sound", since=mark, timeout=30, what="sound", op="play",
+                            file="sound/end.wav")
+        if not end["heard"]:
+            raise Failure("the sound that came late was not heard: %r" % end)
     finally:
         page.close()
 
@@ -923,6 +944,7 @@ CASES = {
     "storage_refused": case_storage_refused,
     "stored_unreadable": case_stored_unreadable,
     "sounds": case_sounds,
+    "sound_loaded_late": case_sound_loaded_late,
     "music_overlay": case_music_overlay,
     "hold": case_hold,
     "menu_in_hold": case_menu_in_hold,
