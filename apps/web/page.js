@@ -18,7 +18,6 @@
   const log = [];
   let run = null;           // the running program's page record
   let wasm = null;          // the compiled program, made once for every run
-  let recordingEnded = false;
 
   // ---- what the player should read -------------------------------------------------------------
   const notes = [];
@@ -209,8 +208,10 @@
       say('Nothing is recorded yet: the session is written as each game ends.');
       return;
     }
-    // A session still being played is saved up to the last game's end, and ends there.
-    const tail = recordingEnded ? '' : 'end\n';
+    // A session still being played is saved up to where the game last wrote it down, and ends
+    // there; one whose run has ended has its last line already.
+    const last = new TextDecoder().decode(bytes.subarray(Math.max(0, bytes.length - 5)));
+    const tail = /(^|\n)end\n$/.test(last) ? '' : 'end\n';
     const blob = new Blob([bytes, tail], {type: 'text/plain'});
     if (test) blob.text().then(text => { window.snakeTest.saved = text; });
     const link = document.createElement('a');
@@ -236,7 +237,6 @@
     halt();
     desk.replaceChildren();
     ended.hidden = true;
-    recordingEnded = false;
     const page = {
       desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
@@ -247,7 +247,6 @@
       },
       end: code => {
         page.ended = true;
-        if (args[0] === '--record') recordingEnded = true;
         ended.hidden = false;
         document.getElementById('again').focus({preventScroll: true});
         if (test) window.snakeTest.exitCode = code;

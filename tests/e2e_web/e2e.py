@@ -856,7 +856,8 @@ def case_missing_file(args, path):
 
 def case_save_session(args):
     """The page's Save button gives the session recorded so far, ended where the last game
-    ended; snake-headless replays it to the same report."""
+    ended; snake-headless replays it to the same report. After the game has ended, the session
+    saved keeps its own last line, a replay run since or not."""
     page = Page(args)
     try:
         page.start()
@@ -892,8 +893,31 @@ def case_save_session(args):
         if run.returncode != 0 or '"file":"sound\\\\end.wav"' not in run.stdout:
             raise Failure("the saved session replays with %d, without the game's end: %s" % (
                 run.returncode, run.stderr))
+        # Once the game has ended and a replay has run since, the session saved is the one
+        # recorded, with its one last line.
+        page.browser.keys("ESCAPE")
+        page.ended()
+        drop_file(page, "saved.session", saved)
+        page.wait_log("the replay's message box", what="box", op="open", since=len(page.log()))
+        page.browser.run("window.snakeTest.saved = null;")
+        page.browser.chord("CONTROL", "s")
+        again = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
+                           "the session saved after the replay")
+        if not again.endswith("\nend\n") or again.endswith("\nend\nend\n") or \
+                not again.startswith(saved[:-len("end\n")]):
+            raise Failure("after Escape and a replay the session saved ends %r" % again[-30:])
     finally:
         page.close()
+
+
+def drop_file(page, name, text=None, size=0):
+    """A file dropped on the page as a player drops one: the text, or `size` zero bytes."""
+    page.browser.run(
+        "const data = new DataTransfer();"
+        "data.items.add(new File([arguments[0] || new Uint8Array(arguments[1])], arguments[2],"
+        " {type: 'text/plain'}));"
+        "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
+        " cancelable: true}));", text, size, name)
 
 
 def case_replay_drop(args):
@@ -902,16 +926,11 @@ def case_replay_drop(args):
     script = "seed 3\nwait 50\ncommand 101\nwait 2500\nkey up\nwait 3000\nkey escape\n"
     with tempfile.TemporaryDirectory() as folder:
         session, _ = headless_session(args, script, folder)
-    drop = ("const data = new DataTransfer();"
-            "data.items.add(new File([arguments[0] || new Uint8Array(arguments[1])], arguments[2],"
-            " {type: 'text/plain'}));"
-            "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
-            " cancelable: true}));")
     page = Page(args)
     try:
         page.start()
         # One larger than any session is refused before it is read; the game under way goes on.
-        page.browser.run(drop, None, 65 * 1024 * 1024, "huge.session")
+        drop_file(page, "huge.session", size=65 * 1024 * 1024)
         note = wait_until(lambda: page.browser.notes(), 20, "the message for the huge file")
         if not any("huge.session" in n and "more than the 64 MB" in n and "Nothing was played" in n
                    for n in note):
@@ -919,7 +938,7 @@ def case_replay_drop(args):
         if page.browser.exit_code() is not None or not page.browser.shown(".snake-canvas"):
             raise Failure("the game under way stopped for the huge file")
         started = time.monotonic()
-        page.browser.run(drop, session.decode(), 0, "dropped.session")
+        drop_file(page, "dropped.session", session.decode())
         box = page.wait_log("the replay's message box", timeout=30, what="box", op="open")
         if not OUTSIDE.match(box["text"]):
             raise Failure("the replay reported %r" % box["text"])
