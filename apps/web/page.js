@@ -251,7 +251,6 @@
         document.getElementById('again').focus({preventScroll: true});
         if (test) window.snakeTest.exitCode = code;
       },
-      closed: null,
     };
     run = page;
     if (test) window.snakeTest.page = page;
@@ -314,7 +313,7 @@
       notes: notes,
       // The canvas's pixels as RGB, base64: what the client area shows.
       canvas: () => {
-        const canvas = run && run.canvas || (window.snakeTest.page && window.snakeTest.page.canvas);
+        const canvas = window.snakeTest.page && window.snakeTest.page.canvas;
         if (!canvas) return null;
         const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
         const rgb = new Uint8Array(data.length / 4 * 3);
@@ -329,13 +328,8 @@
         const bytes = files.get(name);
         return bytes ? new TextDecoder().decode(bytes) : null;
       },
-      bytes: name => {
-        const bytes = files.get(name);
-        return bytes ? toBase64(bytes) : null;
-      },
       audioState: () => audio.context ? audio.context.state : 'none',
       musicReady: () => !!audio.music,
-      replay: text => replayBytes(new TextEncoder().encode(text), 'the test'),
     };
   }
 

@@ -51,7 +51,6 @@ bool windowMade = false;
 bool quitPosted = false;
 std::uint32_t quitCode = 0;
 bool paintPending = false;
-int modalDepth = 0;  // message boxes open
 
 struct Timer {
   bool armed;
@@ -480,7 +479,6 @@ void SetControlImage(Handle control, ImageType, Handle image) {
 std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t,
                              std::uint32_t closeAfter) {
   web_box_open(text != nullptr ? text : "", title != nullptr ? title : "");
-  modalDepth += 1;
   const double opened = emscripten_get_now();
   // Its own loop: paints and the game timer go on; the owner's input waits in the page.
   bool closedItself = false;
@@ -493,7 +491,6 @@ std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::u
     WaitForMessage(closeAfter != 0 ? closeAfter - open : -1);
   }
   web_box_close();
-  modalDepth -= 1;
   // Closed by its own time, it was open just that long: the game tells that from the player
   // closing it first.
   return closedItself ? closeAfter : static_cast<std::uint32_t>(emscripten_get_now() - opened);

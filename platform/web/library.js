@@ -738,7 +738,7 @@ mergeInto(LibraryManager.library, {
       if (kind === 1) page.store(file);
     }
     var handle = SnakeHost.nextHandle++;
-    SnakeHost.handles[handle] = {name: file, kind: kind, written: false};
+    SnakeHost.handles[handle] = {name: file, kind: kind};
     return handle;
   },
 
@@ -776,7 +776,6 @@ mergeInto(LibraryManager.library, {
       files.set(record.name, data);
     }
     data.set(HEAPU8.subarray(buffer, buffer + size), offset);
-    record.written = true;
     // The player's file is written through to the browser's storage at each change.
     if (record.kind === 1) SnakeHost.page.store(record.name);
     return size;
@@ -791,11 +790,7 @@ mergeInto(LibraryManager.library, {
 
   web_file_close__deps: ['$SnakeHost'],
   web_file_close: function(handle) {
-    var record = SnakeHost.handles[handle];
     delete SnakeHost.handles[handle];
-    if (record && record.written && record.kind === 2 && SnakeHost.page.closed) {
-      SnakeHost.page.closed(record.name);
-    }
   },
 
   web_file_error__deps: ['$SnakeHost'],
