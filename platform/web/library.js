@@ -37,6 +37,7 @@ mergeInto(LibraryManager.library, {
       };
       var signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
+      window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
       page.stopAudio = function() { SnakeHost.stopWave(); SnakeHost.stopMusic(); };
       return page;
     },
@@ -394,7 +395,6 @@ mergeInto(LibraryManager.library, {
     page.desk.append(frame);
     page.canvas = canvas;
     SnakeHost.fit();
-    if (!SnakeHost.dialogSeen) window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
   },
 
   web_window_show__deps: ['$SnakeHost'],
@@ -545,9 +545,7 @@ mergeInto(LibraryManager.library, {
   web_dialog_show: function(focus) {
     var dialog = SnakeHost.dialog;
     dialog.frame.hidden = false;
-    SnakeHost.dialogSeen = true;
     SnakeHost.fit();
-    window.addEventListener('resize', SnakeHost.fit, {signal: SnakeHost.page.abort.signal});
     if (focus > 0) SnakeHost.controls[focus - 1].focus({preventScroll: true});
     requestAnimationFrame(function() { performance.mark('snake-dialog'); });
     SnakeHost.log({what: 'dialog', op: 'show'});

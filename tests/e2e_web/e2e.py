@@ -155,10 +155,17 @@ def check_dialog_picture(page, scale=1):
 
 # ---- the cases ------------------------------------------------------------------------------------
 
+def centred(page, css):
+    """Whether the element is centred across the page's desk, to a pixel."""
+    return page.browser.run(
+        "const e = document.querySelector(arguments[0]), desk = document.getElementById('desk');"
+        "return !!e && Math.abs(e.offsetLeft - (desk.clientWidth - e.offsetWidth) / 2) <= 1;", css)
+
+
 def case_dialog(args):
     """The start-up dialog: its picture pixel for pixel and its icon where the template puts
     them; Escape and Enter send the cancel and OK commands, which the game ignores; the button
-    ends it (Space on the focused button)."""
+    ends it (Space on the focused button); a resize centres it, and the main window, again."""
     page = Page(args)
     try:
         browser = page.browser
@@ -184,10 +191,15 @@ def case_dialog(args):
             raise Failure("Escape or Enter ended the dialog")
         if browser.run("return document.activeElement.textContent") != "OK, Ready":
             raise Failure("the dialog's button does not have the focus")
+        # The browser's window resized: the dialog, then the main window, are centred again.
+        browser.driver.set_window_size(700, 600)
+        wait_until(lambda: centred(page, ".snake-dialog"), 5, "the dialog centred after a resize")
         browser.keys(" ")
         wait_until(lambda: browser.shown(".snake-canvas"), 20, "the main window after Space")
         if browser.shown(".snake-dialog"):
             raise Failure("the dialog stays once the window is there")
+        browser.driver.set_window_size(900, 800)
+        wait_until(lambda: centred(page, ".snake-window"), 5, "the window centred after a resize")
     finally:
         page.close()
 
