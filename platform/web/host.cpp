@@ -163,7 +163,7 @@ void WaitForMessage(double limit) {
 
 constexpr std::int32_t MaxClient = 1024;
 std::int32_t clientWidth = 0, clientHeight = 0;
-std::vector<std::uint32_t> rgba;  // the client area as the canvas takes it, made with the window
+std::vector<std::uint32_t> rgba;  // the client area as the canvas takes it; the page reads it in place
 
 void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_t y,
                    std::int32_t width, std::int32_t height) {
@@ -186,8 +186,7 @@ void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_
       to[column] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
     }
   }
-  web_paint(reinterpret_cast<const std::uint8_t*>(rgba.data()), clientWidth, x, y, right - x,
-            bottom - y);
+  web_paint(x, y, right - x, bottom - y);
 }
 
 // ---- the start-up dialog --------------------------------------------------------------------
@@ -253,7 +252,8 @@ Handle CreateMainWindow(std::uint32_t, const char* className, const char* captio
   if (clientHeight > MaxClient) clientHeight = MaxClient;
   rgba.assign(static_cast<std::size_t>(clientWidth) * clientHeight, 0);
   web_window_create(caption != nullptr ? caption : "", static_cast<int>(windowClass.icon),
-                    clientWidth, clientHeight, classic::HasCloseBox(style) ? 1 : 0);
+                    clientWidth, clientHeight, classic::HasCloseBox(style) ? 1 : 0,
+                    reinterpret_cast<const std::uint8_t*>(rgba.data()));
   windowProc = windowClass.windowProc;
   windowMade = true;
   windowProc(MainWindow, message::Create, 0, 0);

@@ -20,7 +20,7 @@ mergeInto(LibraryManager.library, {
     window: null,
     canvas: null,
     context: null,
-    picture: null,  // the canvas's ImageData
+    picture: null,  // the canvas's ImageData, over the program's own client-area pixels
     firstPaint: true,
     wave: null,     // the source node of the wave playing
     music: null,
@@ -369,7 +369,7 @@ mergeInto(LibraryManager.library, {
   },
 
   web_window_create__deps: ['$SnakeHost'],
-  web_window_create: function(caption, icon, width, height, closeBox) {
+  web_window_create: function(caption, icon, width, height, closeBox, rgba) {
     var page = SnakeHost.start();
     performance.mark('snake-window');
     var frame = SnakeHost.element('div', 'snake-window');
@@ -390,7 +390,8 @@ mergeInto(LibraryManager.library, {
     canvas.setAttribute('aria-label', 'The board');
     SnakeHost.canvas = canvas;
     SnakeHost.context = canvas.getContext('2d', {alpha: false});
-    SnakeHost.picture = SnakeHost.context.createImageData(width, height);
+    SnakeHost.picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 4 * width * height),
+                                      width, height);
     SnakeHost.window = frame;
     page.desk.append(frame);
     page.canvas = canvas;
@@ -404,18 +405,9 @@ mergeInto(LibraryManager.library, {
   },
 
   web_paint__deps: ['$SnakeHost'],
-  web_paint: function(rgba, stride, x, y, width, height) {
+  web_paint: function(x, y, width, height) {
     var picture = SnakeHost.picture;
     if (!picture) return;
-    var data = picture.data, full = picture.width;
-    if (x === 0 && width === full && stride === full) {
-      data.set(HEAPU8.subarray(rgba + 4 * stride * y, rgba + 4 * stride * (y + height)), 4 * full * y);
-    } else {
-      for (var row = y; row < y + height; row++) {
-        var from = rgba + 4 * (row * stride + x);
-        data.set(HEAPU8.subarray(from, from + 4 * width), 4 * (row * full + x));
-      }
-    }
     SnakeHost.context.putImageData(picture, 0, 0, x, y, width, height);
     if (SnakeHost.firstPaint) {
       SnakeHost.firstPaint = false;
