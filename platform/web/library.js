@@ -7,6 +7,16 @@
 mergeInto(LibraryManager.library, {
   $SnakeHost__deps: ['$Asyncify'],
   $SnakeHost: {
+    // The numbers the host and the page share, named as in js.h (and, for a file's access and a
+    // dialog control's kind, as platform::FileAccess and classic::ControlKind number them).
+    is: {
+      WaitSleep: 0, WaitInput: 1, WaitFrame: 2,
+      InputNone: 0, InputKey: 1, InputCommand: 2, InputClose: 3, InputDialog: 4, InputDialogKey: 5,
+      ItemCommand: 0, ItemPopup: 1, ItemSeparator: 2, ItemInert: 3,
+      FileGame: 0, FilePlayer: 1, FileNamed: 2,
+      ReadWriteOpenAlways: 0, ReadExisting: 1, CreateAlways: 2,
+      PushButton: 0, GroupBox: 1, Text: 2, Picture: 3, Icon: 4,
+    },
     page: null,
     queue: [],      // input for the game: {kind, value, fromMenu}
     waiter: null,   // the wakeUp of a wait for input
@@ -174,7 +184,8 @@ mergeInto(LibraryManager.library, {
     choices: function() {
       var menu = SnakeHost.menu;
       return menu.items.filter(function(item) {
-        return item.parent === menu.open && (item.kind === 0 || item.kind === 3);
+        return item.parent === menu.open &&
+               (item.kind === SnakeHost.is.ItemCommand || item.kind === SnakeHost.is.ItemInert);
       });
     },
     setHighlight: function(index) {
@@ -196,8 +207,8 @@ mergeInto(LibraryManager.library, {
       SnakeHost.log({what: 'menu', op: 'choose', id: item.id});
       // Only the game sets a check mark: choosing an item sends its command, nothing more (the
       // About item's too, whose identifier is 0, as the desktop hosts send it).
-      if (item.kind === 0 || item.kind === 3) {
-        SnakeHost.push(2, item.id, true);
+      if (item.kind === SnakeHost.is.ItemCommand || item.kind === SnakeHost.is.ItemInert) {
+        SnakeHost.push(SnakeHost.is.InputCommand, item.id, true);
       } else {
         SnakeHost.wake();
       }
@@ -254,7 +265,7 @@ mergeInto(LibraryManager.library, {
         if (event.key === 'Escape' || event.key === 'Enter') {
           event.preventDefault();
           SnakeHost.log({what: 'dialog-key', key: event.key});
-          SnakeHost.push(5, event.key === 'Enter' ? 0 : 1, false);
+          SnakeHost.push(SnakeHost.is.InputDialogKey, event.key === 'Enter' ? 0 : 1, false);
         }
         return;
       }
@@ -280,7 +291,7 @@ mergeInto(LibraryManager.library, {
       if (event.ctrlKey || event.metaKey) return;
       var code = SnakeHost.virtualKey(event);
       if (code >= 37 && code <= 40 || code === 27 || code === 32) event.preventDefault();
-      if (code) SnakeHost.push(1, code, false);
+      if (code) SnakeHost.push(SnakeHost.is.InputKey, code, false);
     },
 
     // ---- sound -------------------------------------------------------------------------------------
@@ -326,20 +337,20 @@ mergeInto(LibraryManager.library, {
         // A run the page has let go of, or one that has ended, never goes on.
         if (!page.dead && !page.ended) wakeUp();
       };
-      if (mode === 2) {
+      if (mode === SnakeHost.is.WaitFrame) {
         requestAnimationFrame(function() { SnakeHost.soon(resume); });
         setTimeout(resume, 100);  // a page out of sight draws no frames
         return;
       }
-      if (mode === 1 && SnakeHost.queue.length) {
+      if (mode === SnakeHost.is.WaitInput && SnakeHost.queue.length) {
         SnakeHost.soon(resume);
         return;
       }
-      if (mode === 1) SnakeHost.waiter = resume;
+      if (mode === SnakeHost.is.WaitInput) SnakeHost.waiter = resume;
       SnakeHost.soon(function() {
         if (milliseconds > 0) {
           setTimeout(resume, milliseconds);
-        } else if (milliseconds === 0 || mode === 0) {
+        } else if (milliseconds === 0 || mode === SnakeHost.is.WaitSleep) {
           resume();
         }
       });
@@ -379,7 +390,7 @@ mergeInto(LibraryManager.library, {
     if (close) {
       close.addEventListener('click', function() {
         // While the message box is open its owner takes no input, its close box included.
-        if (!SnakeHost.box) SnakeHost.push(3, 0, false);
+        if (!SnakeHost.box) SnakeHost.push(SnakeHost.is.InputClose, 0, false);
       });
     }
     if (SnakeHost.menu) frame.append(SnakeHost.menu.bar);
@@ -453,10 +464,11 @@ mergeInto(LibraryManager.library, {
         if (!column) {
           column = owner.columns[item.column] = SnakeHost.element('div', 'snake-menu-column', owner.popup);
         }
-        var element = SnakeHost.element('div', item.kind === 2 ? 'snake-menu-separator' : 'snake-menu-item', column);
+        var separator = item.kind === SnakeHost.is.ItemSeparator;
+        var element = SnakeHost.element('div', separator ? 'snake-menu-separator' : 'snake-menu-item', column);
         item.element = element;
         if (item.id) element.dataset.command = item.id;
-        if (item.kind !== 2) {
+        if (!separator) {
           element.setAttribute('role', 'menuitem');
           SnakeHost.element('span', 'snake-check', element);
           SnakeHost.element('span', 'snake-menu-label', element).append(item.label);
@@ -467,7 +479,7 @@ mergeInto(LibraryManager.library, {
           });
         }
       }
-      if (item.kind === 1) {
+      if (item.kind === SnakeHost.is.ItemPopup) {
         item.popup = SnakeHost.element('div', 'snake-popup', item.parent < 0 ? item.button : null);
         item.popup.setAttribute('role', 'menu');
         item.popup.hidden = true;
@@ -510,24 +522,24 @@ mergeInto(LibraryManager.library, {
   web_dialog_control: function(kind, x, y, width, height, id, text, edge) {
     var dialog = SnakeHost.dialog;
     var names = ['snake-button', 'snake-group', 'snake-text', 'snake-picture', 'snake-icon'];
-    var element = SnakeHost.element(kind === 0 ? 'button' : 'div', names[kind], dialog.client);
+    var element = SnakeHost.element(kind === SnakeHost.is.PushButton ? 'button' : 'div', names[kind], dialog.client);
     element.style.left = x + 'px';
     element.style.top = y + 'px';
     var label = UTF8ToString(text);
-    if (kind === 0) {
+    if (kind === SnakeHost.is.PushButton) {
       element.type = 'button';
       element.textContent = label;
       element.addEventListener('click', function() {
         SnakeHost.log({what: 'dialog-command', value: id});
-        SnakeHost.push(4, id, false);
+        SnakeHost.push(SnakeHost.is.InputDialog, id, false);
       });
-    } else if (kind === 1) {
+    } else if (kind === SnakeHost.is.GroupBox) {
       SnakeHost.element('span', 'snake-group-title', element).textContent = label;
-    } else if (kind === 2) {
+    } else if (kind === SnakeHost.is.Text) {
       element.textContent = label;
     }
-    if (kind <= 2 || width > 0) element.style.width = width + 'px';
-    if (kind <= 2 || height > 0) element.style.height = height + 'px';
+    if (kind <= SnakeHost.is.Text || width > 0) element.style.width = width + 'px';
+    if (kind <= SnakeHost.is.Text || height > 0) element.style.height = height + 'px';
     if (edge) element.classList.add('snake-sunken');
     SnakeHost.controls.push(element);
     return SnakeHost.controls.length;
@@ -715,17 +727,17 @@ mergeInto(LibraryManager.library, {
     var file = SnakeHost.fileName(name);
     var exists = files.has(file);
     // The game's own files are read-only; the others are made when the access asks.
-    if (access === 1 && !exists) {
+    if (access === SnakeHost.is.ReadExisting && !exists) {
       SnakeHost.fileError = 'the page has no such file';
       return 0;
     }
-    if (access !== 1 && kind === 0) {
+    if (access !== SnakeHost.is.ReadExisting && kind === SnakeHost.is.FileGame) {
       SnakeHost.fileError = 'the game\'s own files cannot be written';
       return 0;
     }
-    if (access === 2 || !exists) {
+    if (access === SnakeHost.is.CreateAlways || !exists) {
       files.set(file, new Uint8Array(0));
-      if (kind === 1) page.store(file);
+      if (kind === SnakeHost.is.FilePlayer) page.store(file);
     }
     var handle = SnakeHost.nextHandle++;
     SnakeHost.handles[handle] = {name: file, kind: kind};
@@ -767,7 +779,7 @@ mergeInto(LibraryManager.library, {
     }
     data.set(HEAPU8.subarray(buffer, buffer + size), offset);
     // The player's file is written through to the browser's storage at each change.
-    if (record.kind === 1) SnakeHost.page.store(record.name);
+    if (record.kind === SnakeHost.is.FilePlayer) SnakeHost.page.store(record.name);
     return size;
   },
 
