@@ -342,20 +342,11 @@ def case_game_over(args):
 
 
 def headless_session(args, script, folder):
-    """A scripted game recorded by snake-headless in a game folder of its own: the session file's
-    bytes and the score file it left (or None)."""
+    """A scripted game recorded by snake-headless in `folder`, with the game's files: the session
+    file's bytes."""
     copy_game_files(args.source, folder)
-    path = os.path.join(folder, "scripted.session")
-    script_path = os.path.join(folder, "script.txt")
-    with open(script_path, "w") as f:
-        f.write(script)
-    run = subprocess.run([os.path.abspath(args.headless), "--record", path, script_path], cwd=folder,
-                         capture_output=True, text=True, timeout=120)
-    if run.returncode != 0:
-        raise Failure("snake-headless could not record the script (%d): %s" % (run.returncode,
-                                                                               run.stderr))
-    score = os.path.join(folder, "res", "snake.sna")
-    return open(path, "rb").read(), (open(score, "rb").read() if os.path.exists(score) else None)
+    with open(sessions.record_script(args.headless, script, folder, "scripted"), "rb") as f:
+        return f.read()
 
 
 def play_to_the_box(page):
@@ -716,7 +707,7 @@ def case_pixels(args):
     area), and the screen shows the canvas pixel for pixel at scale 1."""
     with tempfile.TemporaryDirectory() as folder:
         window = os.path.join(folder, "window.bmp")
-        session, _ = headless_session(args, PIXEL_SCRIPT.format(window=window), folder)
+        session = headless_session(args, PIXEL_SCRIPT.format(window=window), folder)
         expected = read_picture(window).crop(0, 0, *CLIENT_SIZE)
     page = Page(args, query="test&replay=pixels.session", extra={"pixels.session": session})
     try:
@@ -791,8 +782,8 @@ def case_bad_replay(args):
     extra = {served(name): body for name, (body, _) in BAD_SESSIONS.items() if body is not None}
     extra["truncated.session"] = HEAD + b"idle 13 0\n"
     with tempfile.TemporaryDirectory() as folder:
-        good, _ = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
-                                         "key escape\n", folder)
+        good = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
+                                      "key escape\n", folder)
     extra["diverging.session"] = re.sub(rb"\nover (\d+)", lambda m: b"\nover " + str(int(m.group(1)) + 1).encode(), good)
     page = Page(args, query="test", extra=extra, expected_errors=[r"404"])
     try:
@@ -827,7 +818,7 @@ def case_replay_escape(args):
     """A replay leaves the player's best score in the browser's storage as it was, and Escape on
     its message box ends the replay there, long before the box's recorded minute."""
     with tempfile.TemporaryDirectory() as folder:
-        session, _ = headless_session(args, sessions.LONG_BOX_SCRIPT, folder)
+        session = headless_session(args, sessions.LONG_BOX_SCRIPT, folder)
     player = base64.b64encode(struct.pack("<III", 0, 0, 163)).decode()
     keep = "localStorage.setItem(%r, %r);" % (SCORE_KEY, player)
     page = Page(args, query="test&replay=long.session", extra={"long.session": session},
@@ -937,7 +928,7 @@ def case_replay_drop(args):
     too large for a session is refused unread."""
     script = "seed 3\nwait 50\ncommand 101\nwait 2500\nkey up\nwait 3000\nkey escape\n"
     with tempfile.TemporaryDirectory() as folder:
-        session, _ = headless_session(args, script, folder)
+        session = headless_session(args, script, folder)
     page = Page(args)
     try:
         page.start()
