@@ -12,7 +12,6 @@ import base64
 import os
 import re
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -889,13 +888,12 @@ def case_save_session(args):
             if [e[3] for e in ends] != [box["text"]]:
                 raise Failure("the saved session holds the ends %r, the page showed %r" % (
                     ends, box["text"]))
-            # It ends where the game did, before its box: the replay plays the game to its end.
-            copy_game_files(args.source, folder)
-            run = subprocess.run([os.path.abspath(args.headless), "--replay", path], cwd=folder,
-                                 capture_output=True, text=True, timeout=60)
-        if run.returncode != 0 or '"file":"sound\\\\end.wav"' not in run.stdout:
-            raise Failure("the saved session replays with %d, without the game's end: %s" % (
-                run.returncode, run.stderr))
+            # It ends where the game did, with its box: the replay plays the game to that box.
+            code, texts, _, errors = sessions.replay(os.path.abspath(args.headless), args.source,
+                                                     path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the saved session replays with %d to the boxes %r, the page showed %r: "
+                          "%s" % (code, texts, box["text"], errors))
         # Once the game has ended and a replay has run since, the session saved is the one
         # recorded, with its one last line.
         page.browser.keys("ESCAPE")
