@@ -317,25 +317,23 @@ def case_game_over(args):
     page = Page(args)
     try:
         page.start()
-        mark = page.new_game()
-        page.browser.keys("ARROW_UP")
-        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
-        if box["title"] != REPORT_TITLE or not OUTSIDE.match(box["text"]):
-            raise Failure("the message box says %r, %r" % (box["title"], box["text"]))
-        shown = page.browser.run("return [document.querySelector('.snake-box .snake-title').textContent,"
-                                 " document.querySelector('.snake-box-text').textContent,"
-                                 " !!document.querySelector('.snake-box .snake-icon-information')];")
-        if shown != [REPORT_TITLE, box["text"], True]:
-            raise Failure("the box on the page shows %r" % shown)
-        page.browser.keys("ARROW_DOWN")  # the box's, not the game's
-        page.browser.keys("ENTER")
-        page.wait_log("the box closed", since=mark, what="box", op="close")
+
+        def check_box(box):
+            if box["title"] != REPORT_TITLE or not OUTSIDE.match(box["text"]):
+                raise Failure("the message box says %r, %r" % (box["title"], box["text"]))
+            shown = page.browser.run(
+                "return [document.querySelector('.snake-box .snake-title').textContent,"
+                " document.querySelector('.snake-box-text').textContent,"
+                " !!document.querySelector('.snake-box .snake-icon-information')];")
+            if shown != [REPORT_TITLE, box["text"], True]:
+                raise Failure("the box on the page shows %r" % shown)
+            page.browser.keys("ARROW_DOWN")  # the box's, not the game's
+        box = play_to_the_box(page, while_open=check_box)
         if page.browser.shown(".snake-box"):
             raise Failure("the box stays on the page")
         stored = page.stored()
-        score = int(OUTSIDE.match(box["text"]).group(1))
-        if stored is None or len(stored) < 12 or struct.unpack("<I", stored[8:12])[0] != score:
-            raise Failure("the stored score file %r after a game of score %d" % (stored, score))
+        if stored is None or len(stored) < 12 or struct.unpack("<I", stored[8:12])[0] != score(box):
+            raise Failure("the stored score file %r after a game of score %d" % (stored, score(box)))
     finally:
         page.close()
 
@@ -348,13 +346,21 @@ def headless_session(args, script, folder):
         return f.read()
 
 
-def play_to_the_box(page):
-    """New Game, then up and off the board: the game's score, its box closed with Enter."""
-    mark = page.new_game()
+def play_to_the_box(page, started=None, while_open=None):
+    """New Game (or the one chosen at log mark `started`), then up and off the board; the box
+    closed with Enter, after while_open(box) if given: the box's log entry."""
+    mark = page.new_game() if started is None else started
     page.browser.keys("ARROW_UP")
     box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+    if while_open:
+        while_open(box)
     page.browser.keys("ENTER")
     page.wait_log("the box closed", since=mark, what="box", op="close")
+    return box
+
+
+def score(box):
+    """The score a game's report gives."""
     return int(OUTSIDE.match(box["text"]).group(1))
 
 
@@ -364,7 +370,7 @@ def case_best_after_reload(args):
     page = Page(args)
     try:
         page.start()
-        best = play_to_the_box(page)
+        best = score(play_to_the_box(page))
         if page.stored() != struct.pack("<III", 0, 0, best):
             raise Failure("stored %r after a best of %d" % (page.stored(), best))
         page.browser.open(page.server.url(query="test"))
@@ -399,7 +405,7 @@ def case_stored_unreadable(args):
         page.browser.read_console()
         if any("refuses to keep" in e["message"] for e in page.browser.console):
             raise Failure("an unreadable value was said as storage refused: %r" % page.browser.console)
-        best = play_to_the_box(page)
+        best = score(play_to_the_box(page))
         if page.stored() != struct.pack("<III", 0, 0, best):
             raise Failure("stored %r after a best of %d" % (page.stored(), best))
     finally:
@@ -465,11 +471,9 @@ def case_sounds(args):
         music = page.wait_log("the music", since=mark, what="music", op="play")
         # The overlay is on the canvas during the hold, before the music's check mark.
         wait_until(lambda: page.overlay_shown("MusicOverlay") or page.checked(201), 5, "the overlay")
-        page.browser.keys("ARROW_UP")
-        end = page.wait_log("the end sound", since=mark, timeout=30, what="sound", op="play",
+        play_to_the_box(page, started=mark)
+        end = page.wait_log("the end sound", since=mark, what="sound", op="play",
                             file="sound/end.wav")
-        page.wait_log("the message box", since=mark, what="box", op="open")
-        page.browser.keys("ENTER")
         page.browser.keys("ESCAPE")
         thanks = page.wait_log("the thank-you", since=mark, what="sound", op="play",
                                file="sound/tankyou.wav")
@@ -492,9 +496,9 @@ def case_sound_loaded_late(args):
         wait_until(lambda: page.browser.run("return window.snakeTest.audioState()") != "none", 10,
                    "the audio made at the first gesture")
         page.start()
-        mark = page.new_game()
-        page.browser.keys("ARROW_UP")
-        end = page.wait_log("the end sound", since=mark, timeout=30, what="sound", op="play",
+        mark = len(page.log())
+        play_to_the_box(page)
+        end = page.wait_log("the end sound", since=mark, what="sound", op="play",
                             file="sound/end.wav")
         if not end["heard"]:
             raise Failure("the sound that came late was not heard: %r" % end)
@@ -863,11 +867,7 @@ def case_save_session(args):
     page = Page(args)
     try:
         page.start()
-        mark = page.new_game()
-        page.browser.keys("ARROW_UP")
-        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
-        page.browser.keys("ENTER")
-        page.wait_log("the box closed", since=mark, what="box", op="close")
+        box = play_to_the_box(page)
         page.browser.click("#save")
         saved = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
                            "the saved session")
