@@ -200,9 +200,7 @@ class Browser:
         ActionChains(self.driver).key_down(key).send_keys(letter).key_up(key).perform()
 
     def alt(self, letter):
-        from selenium.webdriver.common.action_chains import ActionChains
-        from selenium.webdriver.common.keys import Keys
-        ActionChains(self.driver).key_down(Keys.ALT).send_keys(letter).key_up(Keys.ALT).perform()
+        self.chord("ALT", letter)
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
