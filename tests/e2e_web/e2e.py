@@ -313,7 +313,7 @@ def case_menu_loop(args):
 
 def case_game_over(args):
     """A game that runs off the board shows the message box with the report; its owner takes no
-    key while it is open; OK closes it."""
+    key while it is open (the recording has none); OK closes it."""
     page = Page(args)
     try:
         page.start()
@@ -334,6 +334,15 @@ def case_game_over(args):
         stored = page.stored()
         if stored is None or len(stored) < 12 or struct.unpack("<I", stored[8:12])[0] != score(box):
             raise Failure("the stored score file %r after a game of score %d" % (stored, score(box)))
+        # The game took no key while its box was open: the recording has none from the box's
+        # time, and the Escape that ends the game after it.
+        page.browser.keys("ESCAPE")
+        page.ended()
+        recorded = page.browser.run("return window.snakeTest.file('snake.session');")
+        after = recorded[recorded.rindex("\nover "):].splitlines()[1:]
+        keys = [line for line in after if line.startswith("key ")]
+        if keys != ["key 27"]:
+            raise Failure("after the game's end the recording has the keys %r" % keys)
     finally:
         page.close()
 
