@@ -805,8 +805,9 @@ def case_bad_replay(args):
             if not any("cannot be replayed" in n and said in n and "Nothing was played" in n
                        for n in note):
                 raise Failure("the %s replay says %r" % (name, note))
-            time.sleep(0.3)  # nothing may start after the message: looked at a little later
-            if page.browser.run("return document.querySelectorAll('.snake-window, .snake-dialog').length") \
+            # The message comes instead of a run: none was started.
+            if page.browser.run("return window.snakeTest.page !== null || "
+                                "!!document.querySelector('.snake-window, .snake-dialog');") \
                     or page.log():
                 raise Failure("the %s replay played something: %r" % (name, page.log()))
         page.browser.open(page.server.url(query="test&replay=truncated.session"))
