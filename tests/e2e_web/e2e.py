@@ -186,14 +186,17 @@ def case_dialog(args):
         browser.keys("ENTER")
         page.wait_log("Escape", since=mark, what="dialog-key", key="Escape")
         page.wait_log("Enter", since=mark, what="dialog-key", key="Enter")
-        if not browser.shown(".snake-dialog") or browser.shown(".snake-window"):
-            raise Failure("Escape or Enter ended the dialog")
         if browser.run("return document.activeElement.textContent") != "OK, Ready":
             raise Failure("the dialog's button does not have the focus")
         # The browser's window resized: the dialog, then the main window, are centred again.
         browser.driver.set_window_size(700, 600)
         wait_until(lambda: centred(page, ".snake-dialog"), 5, "the dialog centred after a resize")
         browser.keys(" ")
+        # The dialog ends once, after the button's command: Escape and Enter did not end it.
+        pressed = page.wait_log("the button pressed with Space", since=mark, what="dialog-command")
+        end = page.wait_log("the dialog's end", since=mark, what="dialog", op="end")
+        if end["t"] < pressed["t"]:
+            raise Failure("Escape or Enter ended the dialog")
         wait_until(lambda: browser.shown(".snake-canvas"), 20, "the main window after Space")
         if browser.shown(".snake-dialog"):
             raise Failure("the dialog stays once the window is there")
