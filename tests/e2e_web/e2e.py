@@ -4,8 +4,7 @@ in headless Chromium as a player meets it, its board read off the canvas cell by
     python3 e2e.py cases
     python3 e2e.py run CASE --site build/web/site --source TREE --headless SNAKE-HEADLESS
 
-Exit code 77 when the machine cannot run a browser at all. A failed run is retried once in a
-fresh browser before the case counts as failed.
+Exit code 77 when the machine cannot run a browser at all.
 """
 import argparse
 import base64
@@ -1016,17 +1015,16 @@ def main():
         print("no page in %s: build it first (cmake --preset web && cmake --build --preset web)"
               % args.site)
         return 1
-    for attempt in (1, 2):
-        try:
-            CASES[args.case](args)
-            print("%s: passed%s" % (args.case, " on the retry" if attempt == 2 else ""))
-            return 0
-        except harness.Unavailable as why:
-            print("skipped: the machine cannot run a browser: %s" % why)
-            return harness.SKIP
-        except Exception:  # a failed run is retried once in a fresh browser
-            print("%s: attempt %d failed:" % (args.case, attempt))
-            traceback.print_exc(file=sys.stdout)
+    try:
+        CASES[args.case](args)
+        print("%s: passed" % args.case)
+        return 0
+    except harness.Unavailable as why:
+        print("skipped: the machine cannot run a browser: %s" % why)
+        return harness.SKIP
+    except Exception:
+        print("%s: failed:" % args.case)
+        traceback.print_exc(file=sys.stdout)
     return 1
 
 
