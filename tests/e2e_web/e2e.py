@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
 from desktop import sessions  # noqa: E402
-from desktop.screen import Failure, read_picture, wait_until  # noqa: E402
+from desktop.screen import Failure, Picture, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
     HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
@@ -743,6 +743,16 @@ def case_pixels(args):
         page.close()
 
 
+def enlarged(picture, block):
+    """The picture with each of its pixels a square of block x block pixels."""
+    rows = []
+    for y in range(picture.height):
+        row = picture.rgb[3 * picture.width * y:3 * picture.width * (y + 1)]
+        wide = b"".join(row[i:i + 3] * block for i in range(0, len(row), 3))
+        rows.append(wide * block)
+    return Picture(picture.width * block, picture.height * block, b"".join(rows))
+
+
 def case_scaled(args, scale):
     """At a device scale of 2 or 3 (a high-DPI screen), or 1.5 (a page zoomed in), each pixel
     of the board is a square block of a whole number of screen pixels, never blurred: 2 x 2 or
@@ -758,17 +768,15 @@ def case_scaled(args, scale):
         x, y, w, h = page.rect(".snake-canvas", scale=scale)
         if (w, h) != (block * CLIENT_SIZE[0], block * CLIENT_SIZE[1]):
             raise Failure("the canvas is %dx%d screen pixels at scale %s" % (w, h, scale))
-        shot = page.screen()
-        for row in range(0, CLIENT_SIZE[1], 3):
-            for column in range(0, CLIENT_SIZE[0], 3):
-                want = canvas.pixel(column, row)
-                for dx in range(block):
-                    for dy in range(block):
-                        got = shot.pixel(x + block * column + dx, y + block * row + dy)
-                        if got != want:
-                            raise Failure("at scale %s screen pixel %d,%d is %r, the board's %d,%d "
-                                          "%r" % (scale, x + block * column + dx,
-                                                  y + block * row + dy, got, column, row, want))
+        shown = page.screen().crop(x, y, w, h)
+        want = enlarged(canvas, block)
+        if shown.rgb != want.rgb:
+            wrong = shown.differing_pixels(want)
+            sx, sy = wrong[0]
+            raise Failure("at scale %s %d screen pixels differ from the board's, the first at %d,%d "
+                          "(%r, the board's %d,%d %r)" % (
+                              scale, len(wrong), x + sx, y + sy, shown.pixel(sx, sy),
+                              sx // block, sy // block, want.pixel(sx, sy)))
     finally:
         page.close()
 
