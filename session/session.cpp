@@ -358,6 +358,50 @@ std::uint32_t ReplayTime(const char* word, const char* reads) {
   return state.lastTime;
 }
 
+// The `over` line's words: how many check values it has (version 1 has no picture's checksum).
+std::size_t OverChecks() {
+  const std::size_t checks = state.version == 1 ? 3 : 4;
+  if (state.wordCount != checks + 1 || state.quoted == nullptr) {
+    Fail(UnreadableFile,
+         state.version == 1
+             ? "'over' takes a score, a best score, an end reason and a quoted text"
+             : "'over' takes a score, a best score, an end reason, a picture's checksum and a "
+               "quoted text");
+  }
+  return checks;
+}
+
+std::uint32_t BoxTime() {
+  Arguments(1);
+  const std::uint32_t open = Number(1);
+  if (open > LongestGap) Fail(UnreadableFile, "a message box stays open a day at most");
+  return open;
+}
+
+// A line as the replay takes it wherever it comes: its kind, its words and its numbers.
+void CheckLine() {
+  if (Is("over")) {
+    const std::size_t checks = OverChecks();
+    for (std::size_t i = 1; i <= checks; ++i) Number(i);
+  } else if (Is("idle")) {
+    Arguments(2);
+    Number(1, true);
+    Number(2, true);
+  } else if (Is("tick") || Is("start")) {
+    Arguments(1);
+    Number(1, true);
+  } else if (Is("close")) {
+    Arguments(0);
+  } else if (Is("box")) {
+    BoxTime();
+  } else if (Known()) {  // clock, key, command, seed and best take one number
+    Arguments(1);
+    Number(1);
+  } else {
+    Fail(UnreadableFile, "the line is of no kind a session holds");
+  }
+}
+
 std::uint32_t Replay(Reading reading, std::uint32_t value) {
   switch (reading) {
     case Reading::Clock:
@@ -426,6 +470,18 @@ bool StartSession(SessionMode wanted, const char* name) {
   return true;
 }
 
+void CheckReplayFile() {
+  if (state.mode != SessionMode::Replay) return;
+  // Up to its `end`, as far as a replay reads.
+  while (ReadLine() && !Is("end")) CheckLine();
+  // Back to where StartSession left the file: past its first line.
+  platform::SeekFile(state.file, 0);
+  state.inputStart = state.inputEnd = 0;
+  state.inputDone = false;
+  state.lineNumber = 0;
+  ReadLine();
+}
+
 void EndSession() {
   if (state.mode == SessionMode::Record) {
     WriteLine("end");
@@ -484,14 +540,7 @@ void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason
   }
   if (state.mode != SessionMode::Replay) return;
   Expect("over", "ends a game");
-  const std::size_t checks = state.version == 1 ? 3 : 4;  // version 1 has no picture's checksum
-  if (state.wordCount != checks + 1 || state.quoted == nullptr) {
-    Fail(UnreadableFile,
-         state.version == 1
-             ? "'over' takes a score, a best score, an end reason and a quoted text"
-             : "'over' takes a score, a best score, an end reason, a picture's checksum and a "
-               "quoted text");
-  }
+  const std::size_t checks = OverChecks();
   const std::uint32_t gots[4] = {score, best, reason, picture};
   const char* names[4] = {"score", "best score", "end reason", "picture checksum"};
   for (std::size_t i = 0; i < checks; ++i) {
@@ -515,9 +564,7 @@ std::uint32_t ReplayedBoxTime(bool& recordingEndsInIt) {
   recordingEndsInIt = Is("end");
   if (recordingEndsInIt) return 1;
   if (!Is("box")) Unexpected("shows its message box");
-  Arguments(1);
-  const std::uint32_t open = Number(1);
-  if (open > LongestGap) Fail(UnreadableFile, "a message box stays open a day at most");
+  const std::uint32_t open = BoxTime();
   // A box the recording's player closed at once is closed as soon as it can be.
   return open != 0 ? open : 1;
 }

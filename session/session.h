@@ -22,6 +22,12 @@ bool KeepsBestScore();
 // a replay cannot be read. A recording that cannot be written is said once and the game
 // plays on unrecorded.
 bool StartSession(SessionMode mode, const char* file);
+// A replay's whole file, opened by StartSession, read through as the replay reads it, then back
+// at its start: a line the replay would refuse ends the process here as it would there (exit
+// code 2, saying where), before anything plays. A file cut short passes and replays up to its
+// cut. The web page has a session checked so before it lets the game under way go; a desktop
+// replay plays up to such a line.
+void CheckReplayFile();
 // The program closes: a recording gets its last line and is closed.
 void EndSession();
 // The program is ended from outside (a signal, its display server gone): what the recording

@@ -18,7 +18,6 @@
   const log = [];
   let run = null;           // the running program's page record
   let wasm = null;          // the compiled program, made once for every run
-  let recordingEnded = false;
 
   // ---- what the player should read -------------------------------------------------------------
   const notes = [];
@@ -50,16 +49,28 @@
       refuseStorage(error.name || error);
     }
   }
+  // The player's files the game keeps, by the game's names: only its best score.
+  const PLAYER_FILES = ['res/snake.sna'];
   function loadStored() {
-    try {
-      for (let i = 0; i < localStorage.length; i++) {
-        const key = localStorage.key(i);
-        if (!key.startsWith(STORED)) continue;
-        const text = atob(localStorage.getItem(key));
-        files.set(key.slice(STORED.length), Uint8Array.from(text, c => c.charCodeAt(0)));
+    for (const name of PLAYER_FILES) {
+      let text;
+      try {
+        text = localStorage.getItem(STORED + name);
+      } catch (error) {
+        refuseStorage(error.name || error);
+        return;
       }
-    } catch (error) {
-      refuseStorage(error.name || error);
+      if (text === null) continue;
+      try {
+        files.set(name, Uint8Array.from(atob(text), c => c.charCodeAt(0)));
+      } catch (error) {
+        // A value that is not one the page wrote is no file: the game starts as without one.
+        console.warn('Snake: the stored ' + name + ' is not readable and is dropped (' +
+                     (error.name || error) + ').');
+        try {
+          localStorage.removeItem(STORED + name);
+        } catch (ignored) {}
+      }
     }
   }
 
@@ -78,10 +89,13 @@
     audio.tune = audio.context.createGain();
     audio.waves.connect(audio.context.destination);
     audio.tune.connect(audio.context.destination);
-    for (const [name, bytes] of files) {
-      if (name.endsWith('.wav')) decode(name, bytes).then(buffer => buffer && audio.buffers.set(name, buffer));
-    }
+    for (const name of files.keys()) decodeWave(name);
     if (musicBytes) decodeMusic();
+  }
+  // A wave is decoded once audio has started and its file is here, whichever comes last.
+  function decodeWave(name) {
+    if (!audio.context || !name.endsWith('.wav')) return;
+    decode(name, files.get(name)).then(buffer => buffer && audio.buffers.set(name, buffer));
   }
   function decodeMusic() {
     decode('music', musicBytes).then(buffer => { audio.music = buffer; });
@@ -123,6 +137,7 @@
     await Promise.all(manifest.game.map(async path => {
       try {
         files.set(path, await fetchBytes(path));
+        decodeWave(path);
       } catch (error) {
         missing.push(error.message);
       }
@@ -141,58 +156,50 @@
   }
 
   // ---- sessions ------------------------------------------------------------------------------------
-  // The lines a session file holds and how many numbers each takes (docs/SESSIONS.md): a file that
-  // is not one is refused before anything plays.
-  const KINDS = {clock: 1, idle: 2, key: 1, command: 1, close: 0, tick: 1, seed: 1, start: 1, best: 1,
-                 over: 3, box: 1, end: 0};
-  function checkSession(text) {
-    const lines = text.split('\n');
-    let version = 0, last = '';
-    for (let i = 0; i < lines.length; i++) {
-      const line = lines[i].replace(/\r$/, '');
-      const words = line.trim().split(/[ \t]+/);
-      if (!words[0] || words[0].startsWith('#')) continue;
-      const where = 'line ' + (i + 1) + ': ';
-      if (!version) {
-        const head = /^snake-session ([12])$/.exec(line.trim());
-        if (!head) return where + 'not a session file of version 1 or 2 (\'snake-session 2\')';
-        version = Number(head[1]);
-        continue;
-      }
-      if (!(words[0] in KINDS)) return where + '\'' + words[0].slice(0, 40) + '\' is no kind of line a session holds';
-      let numbers = words.slice(1);
-      // Version 2 ends each game with the checksum of the picture the player saw, too.
-      const wanted = words[0] === 'over' && version === 2 ? 4 : KINDS[words[0]];
-      if (words[0] === 'over') {
-        const match = /^over +((?:\S+ +){2,3}\S+) +"((?:[^"\\]|\\.)*)" *$/.exec(line.trim());
-        if (!match) return where + '\'over\' takes its numbers and a quoted text';
-        numbers = match[1].split(/ +/);
-      }
-      if (numbers.length !== wanted || !numbers.every(n => /^-?\d{1,10}$/.test(n))) {
-        return where + '\'' + words[0] + '\' takes ' + wanted + ' number' + (wanted === 1 ? '' : 's');
-      }
-      last = words[0];
-    }
-    if (!version) return 'the file is empty: not a session file';
-    if (last !== 'end') return 'the file ends before its last line (\'end\'): it is cut short';
-    return null;
+  // A session is read through whole by a run of the program of its own, by the game's own reader
+  // as its replay reads it, before the game under way is let go: the problem with the file, in
+  // the reader's words, or null when it replays (a file cut short replays up to its cut).
+  function checkSession(bytes) {
+    return new Promise(resolve => {
+      const said = [];
+      const prefix = 'snake: cannot replay ' + REPLAY;
+      const page = {
+        desk: desk, files: new Map([[REPLAY, bytes]]), audio: audio, test: false, log: [],
+        dead: false, ended: false, abort: new AbortController(), canvas: null, stopAudio: null,
+        store: () => {},
+        problem: line => said.push(line.startsWith(prefix) ? line.slice(prefix.length).replace(/^(, |: )/, '') : line),
+        end: code => {
+          page.ended = true;
+          resolve(code === 0 ? null : said.join(' ') || 'the game\'s reader ended with ' + code);
+        },
+      };
+      runProgram(['--check', REPLAY], page);
+    });
   }
 
-  function replayBytes(bytes, from) {
-    let text;
-    try {
-      text = new TextDecoder('utf-8', {fatal: true}).decode(bytes);
-    } catch (error) {
-      text = '\0';
-    }
-    const problem = text === '\0' ? 'the file is not text' : checkSession(text);
+  let replaysAsked = 0;  // the latest file asked for is the one replayed
+  async function replayBytes(bytes, from) {
+    const asked = ++replaysAsked;
+    const problem = await checkSession(bytes);
+    if (asked !== replaysAsked) return;
     if (problem) {
       say('This session cannot be replayed (' + from + '): ' + problem + '. Nothing was played.');
-      return false;
+      return;
     }
     files.set(REPLAY, bytes);
     start(['--replay', REPLAY]);
-    return true;
+  }
+
+  // A file the player drops or chooses is read whole: one larger than any session of hours of play
+  // (some 3 MB an hour) is refused before it is read.
+  const LARGEST_SESSION = 64 * 1024 * 1024;
+  async function replayFile(file) {
+    if (file.size > LARGEST_SESSION) {
+      say('This session cannot be replayed (' + file.name + '): it is ' + Math.ceil(file.size / 1048576) +
+          ' MB, more than the ' + LARGEST_SESSION / 1048576 + ' MB a session file holds. Nothing was played.');
+      return;
+    }
+    await replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
   }
 
   function saveSession() {
@@ -201,8 +208,10 @@
       say('Nothing is recorded yet: the session is written as each game ends.');
       return;
     }
-    // A session still being played is saved up to the last game's end, and ends there.
-    const tail = recordingEnded ? '' : 'end\n';
+    // A session still being played is saved up to where the game last wrote it down, and ends
+    // there; one whose run has ended has its last line already.
+    const last = new TextDecoder().decode(bytes.subarray(Math.max(0, bytes.length - 5)));
+    const tail = /(^|\n)end\n$/.test(last) ? '' : 'end\n';
     const blob = new Blob([bytes, tail], {type: 'text/plain'});
     if (test) blob.text().then(text => { window.snakeTest.saved = text; });
     const link = document.createElement('a');
@@ -228,7 +237,6 @@
     halt();
     desk.replaceChildren();
     ended.hidden = true;
-    recordingEnded = false;
     const page = {
       desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
@@ -239,16 +247,19 @@
       },
       end: code => {
         page.ended = true;
-        if (args[0] === '--record') recordingEnded = true;
         ended.hidden = false;
         document.getElementById('again').focus({preventScroll: true});
         if (test) window.snakeTest.exitCode = code;
       },
-      closed: null,
     };
     run = page;
     if (test) window.snakeTest.page = page;
     performance.mark('snake-start');
+    runProgram(args, page);
+  }
+
+  // A run of the program, from the module compiled once, with its page record.
+  function runProgram(args, page) {
     createSnake({
       arguments: args,
       snakePage: page,
@@ -273,11 +284,11 @@
     event.currentTarget.blur();
     saveSession();
   });
-  document.getElementById('replay-file').addEventListener('change', async event => {
+  document.getElementById('replay-file').addEventListener('change', event => {
     const file = event.target.files[0];
     event.target.value = '';
     event.target.blur();
-    if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    if (file) replayFile(file);
   });
   // Ctrl+S, a key outside the game's own, saves the session too (not the page).
   document.addEventListener('keydown', event => {
@@ -287,10 +298,10 @@
     }
   });
   document.addEventListener('dragover', event => event.preventDefault());
-  document.addEventListener('drop', async event => {
+  document.addEventListener('drop', event => {
     event.preventDefault();
     const file = event.dataTransfer.files[0];
-    if (file) replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    if (file) replayFile(file);
   });
 
   if (test) {
@@ -302,7 +313,7 @@
       notes: notes,
       // The canvas's pixels as RGB, base64: what the client area shows.
       canvas: () => {
-        const canvas = run && run.canvas || (window.snakeTest.page && window.snakeTest.page.canvas);
+        const canvas = window.snakeTest.page && window.snakeTest.page.canvas;
         if (!canvas) return null;
         const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
         const rgb = new Uint8Array(data.length / 4 * 3);
@@ -317,13 +328,8 @@
         const bytes = files.get(name);
         return bytes ? new TextDecoder().decode(bytes) : null;
       },
-      bytes: name => {
-        const bytes = files.get(name);
-        return bytes ? toBase64(bytes) : null;
-      },
       audioState: () => audio.context ? audio.context.state : 'none',
       musicReady: () => !!audio.music,
-      replay: text => replayBytes(new TextEncoder().encode(text), 'the test'),
     };
   }
 
@@ -343,7 +349,7 @@
       return;
     }
     try {
-      replayBytes(await fetchBytes(replay), replay);
+      await replayBytes(await fetchBytes(replay), replay);
     } catch (error) {
       say('This session cannot be replayed: ' + error.message + '. Nothing was played.');
     }

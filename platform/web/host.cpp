@@ -51,7 +51,6 @@ bool windowMade = false;
 bool quitPosted = false;
 std::uint32_t quitCode = 0;
 bool paintPending = false;
-int modalDepth = 0;  // message boxes open
 
 struct Timer {
   bool armed;
@@ -164,7 +163,7 @@ void WaitForMessage(double limit) {
 
 constexpr std::int32_t MaxClient = 1024;
 std::int32_t clientWidth = 0, clientHeight = 0;
-std::vector<std::uint32_t> rgba;  // the client area as the canvas takes it, made with the window
+std::vector<std::uint32_t> rgba;  // the client area as the canvas takes it; the page reads it in place
 
 void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_t y,
                    std::int32_t width, std::int32_t height) {
@@ -187,8 +186,7 @@ void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_
       to[column] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
     }
   }
-  web_paint(reinterpret_cast<const std::uint8_t*>(rgba.data()), clientWidth, x, y, right - x,
-            bottom - y);
+  web_paint(x, y, right - x, bottom - y);
 }
 
 // ---- the start-up dialog --------------------------------------------------------------------
@@ -254,7 +252,8 @@ Handle CreateMainWindow(std::uint32_t, const char* className, const char* captio
   if (clientHeight > MaxClient) clientHeight = MaxClient;
   rgba.assign(static_cast<std::size_t>(clientWidth) * clientHeight, 0);
   web_window_create(caption != nullptr ? caption : "", static_cast<int>(windowClass.icon),
-                    clientWidth, clientHeight, classic::HasCloseBox(style) ? 1 : 0);
+                    clientWidth, clientHeight, classic::HasCloseBox(style) ? 1 : 0,
+                    reinterpret_cast<const std::uint8_t*>(rgba.data()));
   windowProc = windowClass.windowProc;
   windowMade = true;
   windowProc(MainWindow, message::Create, 0, 0);
@@ -482,7 +481,6 @@ void SetControlImage(Handle control, ImageType, Handle image) {
 std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::uint32_t,
                              std::uint32_t closeAfter) {
   web_box_open(text != nullptr ? text : "", title != nullptr ? title : "");
-  modalDepth += 1;
   const double opened = emscripten_get_now();
   // Its own loop: paints and the game timer go on; the owner's input waits in the page.
   bool closedItself = false;
@@ -495,7 +493,6 @@ std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::u
     WaitForMessage(closeAfter != 0 ? closeAfter - open : -1);
   }
   web_box_close();
-  modalDepth -= 1;
   // Closed by its own time, it was open just that long: the game tells that from the player
   // closing it first.
   return closedItself ? closeAfter : static_cast<std::uint32_t>(emscripten_get_now() - opened);

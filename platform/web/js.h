@@ -29,11 +29,12 @@ int web_take_input(std::uint32_t* value, int* fromMenu);
 int web_menu_open();  // a drop-down menu is on the screen
 
 void web_screen_size(std::uint32_t* width, std::uint32_t* height);
+// The client area's pixels are RGBA rows at `rgba`, there for the window's life (the program's
+// memory never grows, so the page keeps one picture over them); a paint shows a rectangle of them.
 void web_window_create(const char* caption, int icon, int clientWidth, int clientHeight,
-                       int closeBox);
+                       int closeBox, const std::uint8_t* rgba);
 void web_window_show();
-// A rectangle of the client area's pixels, RGBA rows `width` pixels wide from `rgba`.
-void web_paint(const std::uint8_t* rgba, int stride, int x, int y, int width, int height);
+void web_paint(int x, int y, int width, int height);
 
 // The menu bar: one call per template item, then the bar is built.
 enum WebMenuKind : int { ItemCommand = 0, ItemPopup = 1, ItemSeparator = 2, ItemInert = 3 };

@@ -7,6 +7,16 @@
 mergeInto(LibraryManager.library, {
   $SnakeHost__deps: ['$Asyncify'],
   $SnakeHost: {
+    // The numbers the host and the page share, named as in js.h (and, for a file's access and a
+    // dialog control's kind, as platform::FileAccess and classic::ControlKind number them).
+    is: {
+      WaitSleep: 0, WaitInput: 1, WaitFrame: 2,
+      InputNone: 0, InputKey: 1, InputCommand: 2, InputClose: 3, InputDialog: 4, InputDialogKey: 5,
+      ItemCommand: 0, ItemPopup: 1, ItemSeparator: 2, ItemInert: 3,
+      FileGame: 0, FilePlayer: 1, FileNamed: 2,
+      ReadWriteOpenAlways: 0, ReadExisting: 1, CreateAlways: 2,
+      PushButton: 0, GroupBox: 1, Text: 2, Picture: 3, Icon: 4,
+    },
     page: null,
     queue: [],      // input for the game: {kind, value, fromMenu}
     waiter: null,   // the wakeUp of a wait for input
@@ -20,7 +30,7 @@ mergeInto(LibraryManager.library, {
     window: null,
     canvas: null,
     context: null,
-    picture: null,  // the canvas's ImageData
+    picture: null,  // the canvas's ImageData, over the program's own client-area pixels
     firstPaint: true,
     wave: null,     // the source node of the wave playing
     music: null,
@@ -37,6 +47,7 @@ mergeInto(LibraryManager.library, {
       };
       var signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
+      window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
       page.stopAudio = function() { SnakeHost.stopWave(); SnakeHost.stopMusic(); };
       return page;
     },
@@ -173,7 +184,8 @@ mergeInto(LibraryManager.library, {
     choices: function() {
       var menu = SnakeHost.menu;
       return menu.items.filter(function(item) {
-        return item.parent === menu.open && (item.kind === 0 || item.kind === 3);
+        return item.parent === menu.open &&
+               (item.kind === SnakeHost.is.ItemCommand || item.kind === SnakeHost.is.ItemInert);
       });
     },
     setHighlight: function(index) {
@@ -195,8 +207,8 @@ mergeInto(LibraryManager.library, {
       SnakeHost.log({what: 'menu', op: 'choose', id: item.id});
       // Only the game sets a check mark: choosing an item sends its command, nothing more (the
       // About item's too, whose identifier is 0, as the desktop hosts send it).
-      if (item.kind === 0 || item.kind === 3) {
-        SnakeHost.push(2, item.id, true);
+      if (item.kind === SnakeHost.is.ItemCommand || item.kind === SnakeHost.is.ItemInert) {
+        SnakeHost.push(SnakeHost.is.InputCommand, item.id, true);
       } else {
         SnakeHost.wake();
       }
@@ -253,7 +265,7 @@ mergeInto(LibraryManager.library, {
         if (event.key === 'Escape' || event.key === 'Enter') {
           event.preventDefault();
           SnakeHost.log({what: 'dialog-key', key: event.key});
-          SnakeHost.push(5, event.key === 'Enter' ? 0 : 1, false);
+          SnakeHost.push(SnakeHost.is.InputDialogKey, event.key === 'Enter' ? 0 : 1, false);
         }
         return;
       }
@@ -279,7 +291,7 @@ mergeInto(LibraryManager.library, {
       if (event.ctrlKey || event.metaKey) return;
       var code = SnakeHost.virtualKey(event);
       if (code >= 37 && code <= 40 || code === 27 || code === 32) event.preventDefault();
-      if (code) SnakeHost.push(1, code, false);
+      if (code) SnakeHost.push(SnakeHost.is.InputKey, code, false);
     },
 
     // ---- sound -------------------------------------------------------------------------------------
@@ -325,20 +337,20 @@ mergeInto(LibraryManager.library, {
         // A run the page has let go of, or one that has ended, never goes on.
         if (!page.dead && !page.ended) wakeUp();
       };
-      if (mode === 2) {
+      if (mode === SnakeHost.is.WaitFrame) {
         requestAnimationFrame(function() { SnakeHost.soon(resume); });
         setTimeout(resume, 100);  // a page out of sight draws no frames
         return;
       }
-      if (mode === 1 && SnakeHost.queue.length) {
+      if (mode === SnakeHost.is.WaitInput && SnakeHost.queue.length) {
         SnakeHost.soon(resume);
         return;
       }
-      if (mode === 1) SnakeHost.waiter = resume;
+      if (mode === SnakeHost.is.WaitInput) SnakeHost.waiter = resume;
       SnakeHost.soon(function() {
         if (milliseconds > 0) {
           setTimeout(resume, milliseconds);
-        } else if (milliseconds === 0 || mode === 0) {
+        } else if (milliseconds === 0 || mode === SnakeHost.is.WaitSleep) {
           resume();
         }
       });
@@ -368,7 +380,7 @@ mergeInto(LibraryManager.library, {
   },
 
   web_window_create__deps: ['$SnakeHost'],
-  web_window_create: function(caption, icon, width, height, closeBox) {
+  web_window_create: function(caption, icon, width, height, closeBox, rgba) {
     var page = SnakeHost.start();
     performance.mark('snake-window');
     var frame = SnakeHost.element('div', 'snake-window');
@@ -378,7 +390,7 @@ mergeInto(LibraryManager.library, {
     if (close) {
       close.addEventListener('click', function() {
         // While the message box is open its owner takes no input, its close box included.
-        if (!SnakeHost.box) SnakeHost.push(3, 0, false);
+        if (!SnakeHost.box) SnakeHost.push(SnakeHost.is.InputClose, 0, false);
       });
     }
     if (SnakeHost.menu) frame.append(SnakeHost.menu.bar);
@@ -389,12 +401,12 @@ mergeInto(LibraryManager.library, {
     canvas.setAttribute('aria-label', 'The board');
     SnakeHost.canvas = canvas;
     SnakeHost.context = canvas.getContext('2d', {alpha: false});
-    SnakeHost.picture = SnakeHost.context.createImageData(width, height);
+    SnakeHost.picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 4 * width * height),
+                                      width, height);
     SnakeHost.window = frame;
     page.desk.append(frame);
     page.canvas = canvas;
     SnakeHost.fit();
-    if (!SnakeHost.dialogSeen) window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
   },
 
   web_window_show__deps: ['$SnakeHost'],
@@ -404,18 +416,9 @@ mergeInto(LibraryManager.library, {
   },
 
   web_paint__deps: ['$SnakeHost'],
-  web_paint: function(rgba, stride, x, y, width, height) {
+  web_paint: function(x, y, width, height) {
     var picture = SnakeHost.picture;
     if (!picture) return;
-    var data = picture.data, full = picture.width;
-    if (x === 0 && width === full && stride === full) {
-      data.set(HEAPU8.subarray(rgba + 4 * stride * y, rgba + 4 * stride * (y + height)), 4 * full * y);
-    } else {
-      for (var row = y; row < y + height; row++) {
-        var from = rgba + 4 * (row * stride + x);
-        data.set(HEAPU8.subarray(from, from + 4 * width), 4 * (row * full + x));
-      }
-    }
     SnakeHost.context.putImageData(picture, 0, 0, x, y, width, height);
     if (SnakeHost.firstPaint) {
       SnakeHost.firstPaint = false;
@@ -461,10 +464,11 @@ mergeInto(LibraryManager.library, {
         if (!column) {
           column = owner.columns[item.column] = SnakeHost.element('div', 'snake-menu-column', owner.popup);
         }
-        var element = SnakeHost.element('div', item.kind === 2 ? 'snake-menu-separator' : 'snake-menu-item', column);
+        var separator = item.kind === SnakeHost.is.ItemSeparator;
+        var element = SnakeHost.element('div', separator ? 'snake-menu-separator' : 'snake-menu-item', column);
         item.element = element;
         if (item.id) element.dataset.command = item.id;
-        if (item.kind !== 2) {
+        if (!separator) {
           element.setAttribute('role', 'menuitem');
           SnakeHost.element('span', 'snake-check', element);
           SnakeHost.element('span', 'snake-menu-label', element).append(item.label);
@@ -475,7 +479,7 @@ mergeInto(LibraryManager.library, {
           });
         }
       }
-      if (item.kind === 1) {
+      if (item.kind === SnakeHost.is.ItemPopup) {
         item.popup = SnakeHost.element('div', 'snake-popup', item.parent < 0 ? item.button : null);
         item.popup.setAttribute('role', 'menu');
         item.popup.hidden = true;
@@ -518,24 +522,24 @@ mergeInto(LibraryManager.library, {
   web_dialog_control: function(kind, x, y, width, height, id, text, edge) {
     var dialog = SnakeHost.dialog;
     var names = ['snake-button', 'snake-group', 'snake-text', 'snake-picture', 'snake-icon'];
-    var element = SnakeHost.element(kind === 0 ? 'button' : 'div', names[kind], dialog.client);
+    var element = SnakeHost.element(kind === SnakeHost.is.PushButton ? 'button' : 'div', names[kind], dialog.client);
     element.style.left = x + 'px';
     element.style.top = y + 'px';
     var label = UTF8ToString(text);
-    if (kind === 0) {
+    if (kind === SnakeHost.is.PushButton) {
       element.type = 'button';
       element.textContent = label;
       element.addEventListener('click', function() {
         SnakeHost.log({what: 'dialog-command', value: id});
-        SnakeHost.push(4, id, false);
+        SnakeHost.push(SnakeHost.is.InputDialog, id, false);
       });
-    } else if (kind === 1) {
+    } else if (kind === SnakeHost.is.GroupBox) {
       SnakeHost.element('span', 'snake-group-title', element).textContent = label;
-    } else if (kind === 2) {
+    } else if (kind === SnakeHost.is.Text) {
       element.textContent = label;
     }
-    if (kind <= 2 || width > 0) element.style.width = width + 'px';
-    if (kind <= 2 || height > 0) element.style.height = height + 'px';
+    if (kind <= SnakeHost.is.Text || width > 0) element.style.width = width + 'px';
+    if (kind <= SnakeHost.is.Text || height > 0) element.style.height = height + 'px';
     if (edge) element.classList.add('snake-sunken');
     SnakeHost.controls.push(element);
     return SnakeHost.controls.length;
@@ -545,9 +549,7 @@ mergeInto(LibraryManager.library, {
   web_dialog_show: function(focus) {
     var dialog = SnakeHost.dialog;
     dialog.frame.hidden = false;
-    SnakeHost.dialogSeen = true;
     SnakeHost.fit();
-    window.addEventListener('resize', SnakeHost.fit, {signal: SnakeHost.page.abort.signal});
     if (focus > 0) SnakeHost.controls[focus - 1].focus({preventScroll: true});
     requestAnimationFrame(function() { performance.mark('snake-dialog'); });
     SnakeHost.log({what: 'dialog', op: 'show'});
@@ -725,20 +727,20 @@ mergeInto(LibraryManager.library, {
     var file = SnakeHost.fileName(name);
     var exists = files.has(file);
     // The game's own files are read-only; the others are made when the access asks.
-    if (access === 1 && !exists) {
+    if (access === SnakeHost.is.ReadExisting && !exists) {
       SnakeHost.fileError = 'the page has no such file';
       return 0;
     }
-    if (access !== 1 && kind === 0) {
+    if (access !== SnakeHost.is.ReadExisting && kind === SnakeHost.is.FileGame) {
       SnakeHost.fileError = 'the game\'s own files cannot be written';
       return 0;
     }
-    if (access === 2 || !exists) {
+    if (access === SnakeHost.is.CreateAlways || !exists) {
       files.set(file, new Uint8Array(0));
-      if (kind === 1) page.store(file);
+      if (kind === SnakeHost.is.FilePlayer) page.store(file);
     }
     var handle = SnakeHost.nextHandle++;
-    SnakeHost.handles[handle] = {name: file, kind: kind, written: false};
+    SnakeHost.handles[handle] = {name: file, kind: kind};
     return handle;
   },
 
@@ -776,9 +778,8 @@ mergeInto(LibraryManager.library, {
       files.set(record.name, data);
     }
     data.set(HEAPU8.subarray(buffer, buffer + size), offset);
-    record.written = true;
     // The player's file is written through to the browser's storage at each change.
-    if (record.kind === 1) SnakeHost.page.store(record.name);
+    if (record.kind === SnakeHost.is.FilePlayer) SnakeHost.page.store(record.name);
     return size;
   },
 
@@ -791,11 +792,7 @@ mergeInto(LibraryManager.library, {
 
   web_file_close__deps: ['$SnakeHost'],
   web_file_close: function(handle) {
-    var record = SnakeHost.handles[handle];
     delete SnakeHost.handles[handle];
-    if (record && record.written && record.kind === 2 && SnakeHost.page.closed) {
-      SnakeHost.page.closed(record.name);
-    }
   },
 
   web_file_error__deps: ['$SnakeHost'],

@@ -4,15 +4,13 @@ in headless Chromium as a player meets it, its board read off the canvas cell by
     python3 e2e.py cases
     python3 e2e.py run CASE --site build/web/site --source TREE --headless SNAKE-HEADLESS
 
-Exit code 77 when the machine cannot run a browser at all. A failed run is retried once in a
-fresh browser before the case counts as failed.
+Exit code 77 when the machine cannot run a browser at all.
 """
 import argparse
 import base64
 import os
 import re
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -22,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
 from desktop import sessions  # noqa: E402
-from desktop.screen import Failure, read_picture, wait_until  # noqa: E402
+from desktop.screen import Failure, Picture, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
     HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
@@ -39,10 +37,10 @@ class Page(BoardView):
     """The page in a browser of its own, from a server of its own, with ?test."""
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
-                 before_load=None, expected_errors=()):
+                 before_load=None, expected_errors=(), slow=()):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
-        self.server = harness.Server(args.site, missing, extra)
+        self.server = harness.Server(args.site, missing, extra, slow)
         try:
             self.browser = harness.Browser(scale, *size)
         except BaseException:
@@ -155,10 +153,17 @@ def check_dialog_picture(page, scale=1):
 
 # ---- the cases ------------------------------------------------------------------------------------
 
+def centred(page, css):
+    """Whether the element is centred across the page's desk, to a pixel."""
+    return page.browser.run(
+        "const e = document.querySelector(arguments[0]), desk = document.getElementById('desk');"
+        "return !!e && Math.abs(e.offsetLeft - (desk.clientWidth - e.offsetWidth) / 2) <= 1;", css)
+
+
 def case_dialog(args):
     """The start-up dialog: its picture pixel for pixel and its icon where the template puts
     them; Escape and Enter send the cancel and OK commands, which the game ignores; the button
-    ends it (Space on the focused button)."""
+    ends it (Space on the focused button); a resize centres it, and the main window, again."""
     page = Page(args)
     try:
         browser = page.browser
@@ -180,14 +185,22 @@ def case_dialog(args):
         browser.keys("ENTER")
         page.wait_log("Escape", since=mark, what="dialog-key", key="Escape")
         page.wait_log("Enter", since=mark, what="dialog-key", key="Enter")
-        if not browser.shown(".snake-dialog") or browser.shown(".snake-window"):
-            raise Failure("Escape or Enter ended the dialog")
         if browser.run("return document.activeElement.textContent") != "OK, Ready":
             raise Failure("the dialog's button does not have the focus")
+        # The browser's window resized: the dialog, then the main window, are centred again.
+        browser.driver.set_window_size(700, 600)
+        wait_until(lambda: centred(page, ".snake-dialog"), 5, "the dialog centred after a resize")
         browser.keys(" ")
+        # The dialog ends once, after the button's command: Escape and Enter did not end it.
+        pressed = page.wait_log("the button pressed with Space", since=mark, what="dialog-command")
+        end = page.wait_log("the dialog's end", since=mark, what="dialog", op="end")
+        if end["t"] < pressed["t"]:
+            raise Failure("Escape or Enter ended the dialog")
         wait_until(lambda: browser.shown(".snake-canvas"), 20, "the main window after Space")
         if browser.shown(".snake-dialog"):
             raise Failure("the dialog stays once the window is there")
+        browser.driver.set_window_size(900, 800)
+        wait_until(lambda: centred(page, ".snake-window"), 5, "the window centred after a resize")
     finally:
         page.close()
 
@@ -302,57 +315,63 @@ def case_menu_loop(args):
 
 def case_game_over(args):
     """A game that runs off the board shows the message box with the report; its owner takes no
-    key while it is open; OK closes it."""
+    key while it is open (the recording has none); OK closes it."""
     page = Page(args)
     try:
         page.start()
-        mark = page.new_game()
-        page.browser.keys("ARROW_UP")
-        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
-        if box["title"] != REPORT_TITLE or not OUTSIDE.match(box["text"]):
-            raise Failure("the message box says %r, %r" % (box["title"], box["text"]))
-        shown = page.browser.run("return [document.querySelector('.snake-box .snake-title').textContent,"
-                                 " document.querySelector('.snake-box-text').textContent,"
-                                 " !!document.querySelector('.snake-box .snake-icon-information')];")
-        if shown != [REPORT_TITLE, box["text"], True]:
-            raise Failure("the box on the page shows %r" % shown)
-        page.browser.keys("ARROW_DOWN")  # the box's, not the game's
-        page.browser.keys("ENTER")
-        page.wait_log("the box closed", since=mark, what="box", op="close")
+
+        def check_box(box):
+            if box["title"] != REPORT_TITLE or not OUTSIDE.match(box["text"]):
+                raise Failure("the message box says %r, %r" % (box["title"], box["text"]))
+            shown = page.browser.run(
+                "return [document.querySelector('.snake-box .snake-title').textContent,"
+                " document.querySelector('.snake-box-text').textContent,"
+                " !!document.querySelector('.snake-box .snake-icon-information')];")
+            if shown != [REPORT_TITLE, box["text"], True]:
+                raise Failure("the box on the page shows %r" % shown)
+            page.browser.keys("ARROW_DOWN")  # the box's, not the game's
+        box = play_to_the_box(page, while_open=check_box)
         if page.browser.shown(".snake-box"):
             raise Failure("the box stays on the page")
         stored = page.stored()
-        score = int(OUTSIDE.match(box["text"]).group(1))
-        if stored is None or len(stored) < 12 or struct.unpack("<I", stored[8:12])[0] != score:
-            raise Failure("the stored score file %r after a game of score %d" % (stored, score))
+        if stored is None or len(stored) < 12 or struct.unpack("<I", stored[8:12])[0] != score(box):
+            raise Failure("the stored score file %r after a game of score %d" % (stored, score(box)))
+        # The game took no key while its box was open: the recording has none from the box's
+        # time, and the Escape that ends the game after it.
+        page.browser.keys("ESCAPE")
+        page.ended()
+        recorded = page.browser.run("return window.snakeTest.file('snake.session');")
+        after = recorded[recorded.rindex("\nover "):].splitlines()[1:]
+        keys = [line for line in after if line.startswith("key ")]
+        if keys != ["key 27"]:
+            raise Failure("after the game's end the recording has the keys %r" % keys)
     finally:
         page.close()
 
 
 def headless_session(args, script, folder):
-    """A scripted game recorded by snake-headless in a game folder of its own: the session file's
-    bytes and the score file it left (or None)."""
+    """A scripted game recorded by snake-headless in `folder`, with the game's files: the session
+    file's bytes."""
     copy_game_files(args.source, folder)
-    path = os.path.join(folder, "scripted.session")
-    script_path = os.path.join(folder, "script.txt")
-    with open(script_path, "w") as f:
-        f.write(script)
-    run = subprocess.run([os.path.abspath(args.headless), "--record", path, script_path], cwd=folder,
-                         capture_output=True, text=True, timeout=120)
-    if run.returncode != 0:
-        raise Failure("snake-headless could not record the script (%d): %s" % (run.returncode,
-                                                                               run.stderr))
-    score = os.path.join(folder, "res", "snake.sna")
-    return open(path, "rb").read(), (open(score, "rb").read() if os.path.exists(score) else None)
+    with open(sessions.record_script(args.headless, script, folder, "scripted"), "rb") as f:
+        return f.read()
 
 
-def play_to_the_box(page):
-    """New Game, then up and off the board: the game's score, its box closed with Enter."""
-    mark = page.new_game()
+def play_to_the_box(page, started=None, while_open=None):
+    """New Game (or the one chosen at log mark `started`), then up and off the board; the box
+    closed with Enter, after while_open(box) if given: the box's log entry."""
+    mark = page.new_game() if started is None else started
     page.browser.keys("ARROW_UP")
     box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+    if while_open:
+        while_open(box)
     page.browser.keys("ENTER")
     page.wait_log("the box closed", since=mark, what="box", op="close")
+    return box
+
+
+def score(box):
+    """The score a game's report gives."""
     return int(OUTSIDE.match(box["text"]).group(1))
 
 
@@ -362,7 +381,7 @@ def case_best_after_reload(args):
     page = Page(args)
     try:
         page.start()
-        best = play_to_the_box(page)
+        best = score(play_to_the_box(page))
         if page.stored() != struct.pack("<III", 0, 0, best):
             raise Failure("stored %r after a best of %d" % (page.stored(), best))
         page.browser.open(page.server.url(query="test"))
@@ -372,6 +391,34 @@ def case_best_after_reload(args):
         if wrong:
             raise Failure("after the reload the strip does not show the best score %d: %d pixels "
                           "differ, the first at %r" % (best, len(wrong), wrong[0]))
+    finally:
+        page.close()
+
+
+def case_stored_unreadable(args):
+    """A stored best score that is not one the page wrote is dropped and the game starts as
+    without one; a stored key the game does not use is not loaded as a file."""
+    spoil = ("if (!sessionStorage.getItem('spoiled')) { sessionStorage.setItem('spoiled', 1);"
+             " localStorage.setItem(%r, '!! not base64 !!');"
+             " localStorage.setItem('snake:notes.txt', btoa('hello')); }" % SCORE_KEY)
+    page = Page(args, before_load=spoil)
+    try:
+        page.start()
+        wrong = page.sheets.strip_differences(page.grab_client(), (0, 0) + CLIENT_SIZE, 0, 0,
+                                              CHANGING)
+        if wrong:
+            raise Failure("the strip does not show a best score of 0: %d pixels differ" % len(wrong))
+        if page.browser.run("return localStorage.getItem(arguments[0]);", SCORE_KEY) \
+                == "!! not base64 !!":
+            raise Failure("the unreadable best score stays in the browser's storage")
+        if page.browser.run("return window.snakeTest.file('notes.txt');") is not None:
+            raise Failure("a stored key the game does not use was loaded as a file")
+        page.browser.read_console()
+        if any("refuses to keep" in e["message"] for e in page.browser.console):
+            raise Failure("an unreadable value was said as storage refused: %r" % page.browser.console)
+        best = score(play_to_the_box(page))
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("stored %r after a best of %d" % (page.stored(), best))
     finally:
         page.close()
 
@@ -435,11 +482,9 @@ def case_sounds(args):
         music = page.wait_log("the music", since=mark, what="music", op="play")
         # The overlay is on the canvas during the hold, before the music's check mark.
         wait_until(lambda: page.overlay_shown("MusicOverlay") or page.checked(201), 5, "the overlay")
-        page.browser.keys("ARROW_UP")
-        end = page.wait_log("the end sound", since=mark, timeout=30, what="sound", op="play",
+        play_to_the_box(page, started=mark)
+        end = page.wait_log("the end sound", since=mark, what="sound", op="play",
                             file="sound/end.wav")
-        page.wait_log("the message box", since=mark, what="box", op="open")
-        page.browser.keys("ENTER")
         page.browser.keys("ESCAPE")
         thanks = page.wait_log("the thank-you", since=mark, what="sound", op="play",
                                file="sound/tankyou.wav")
@@ -447,6 +492,27 @@ def case_sounds(args):
             if not sound["heard"] or sound["state"] != "running":
                 raise Failure("a sound was not heard: %r" % sound)
         page.ended()
+    finally:
+        page.close()
+
+
+def case_sound_loaded_late(args):
+    """A sound file that comes after the first gesture started the page's audio is decoded as it
+    comes, and heard."""
+    # The page's first gesture, before its files have come (a real click could only come later).
+    gesture = ("document.addEventListener('DOMContentLoaded', () =>"
+               " window.dispatchEvent(new Event('pointerdown')));")
+    page = Page(args, slow={"sound/end.wav"}, before_load=gesture)
+    try:
+        wait_until(lambda: page.browser.run("return window.snakeTest.audioState()") != "none", 10,
+                   "the audio made at the first gesture")
+        page.start()
+        mark = len(page.log())
+        play_to_the_box(page)
+        end = page.wait_log("the end sound", since=mark, what="sound", op="play",
+                            file="sound/end.wav")
+        if not end["heard"]:
+            raise Failure("the sound that came late was not heard: %r" % end)
     finally:
         page.close()
 
@@ -655,7 +721,7 @@ def case_pixels(args):
     area), and the screen shows the canvas pixel for pixel at scale 1."""
     with tempfile.TemporaryDirectory() as folder:
         window = os.path.join(folder, "window.bmp")
-        session, _ = headless_session(args, PIXEL_SCRIPT.format(window=window), folder)
+        session = headless_session(args, PIXEL_SCRIPT.format(window=window), folder)
         expected = read_picture(window).crop(0, 0, *CLIENT_SIZE)
     page = Page(args, query="test&replay=pixels.session", extra={"pixels.session": session})
     try:
@@ -677,6 +743,16 @@ def case_pixels(args):
         page.close()
 
 
+def enlarged(picture, block):
+    """The picture with each of its pixels a square of block x block pixels."""
+    rows = []
+    for y in range(picture.height):
+        row = picture.rgb[3 * picture.width * y:3 * picture.width * (y + 1)]
+        wide = b"".join(row[i:i + 3] * block for i in range(0, len(row), 3))
+        rows.append(wide * block)
+    return Picture(picture.width * block, picture.height * block, b"".join(rows))
+
+
 def case_scaled(args, scale):
     """At a device scale of 2 or 3 (a high-DPI screen), or 1.5 (a page zoomed in), each pixel
     of the board is a square block of a whole number of screen pixels, never blurred: 2 x 2 or
@@ -692,50 +768,66 @@ def case_scaled(args, scale):
         x, y, w, h = page.rect(".snake-canvas", scale=scale)
         if (w, h) != (block * CLIENT_SIZE[0], block * CLIENT_SIZE[1]):
             raise Failure("the canvas is %dx%d screen pixels at scale %s" % (w, h, scale))
-        shot = page.screen()
-        for row in range(0, CLIENT_SIZE[1], 3):
-            for column in range(0, CLIENT_SIZE[0], 3):
-                want = canvas.pixel(column, row)
-                for dx in range(block):
-                    for dy in range(block):
-                        got = shot.pixel(x + block * column + dx, y + block * row + dy)
-                        if got != want:
-                            raise Failure("at scale %s screen pixel %d,%d is %r, the board's %d,%d "
-                                          "%r" % (scale, x + block * column + dx,
-                                                  y + block * row + dy, got, column, row, want))
+        shown = page.screen().crop(x, y, w, h)
+        want = enlarged(canvas, block)
+        if shown.rgb != want.rgb:
+            wrong = shown.differing_pixels(want)
+            sx, sy = wrong[0]
+            raise Failure("at scale %s %d screen pixels differ from the board's, the first at %d,%d "
+                          "(%r, the board's %d,%d %r)" % (
+                              scale, len(wrong), x + sx, y + sy, shown.pixel(sx, sy),
+                              sx // block, sy // block, want.pixel(sx, sy)))
     finally:
         page.close()
 
 
+HEAD = b"snake-session 1\nbest 0\nclock 5\nidle 0 13\n"
 BAD_SESSIONS = {
-    "malformed": (b"snake-session 1\nbest 0\nclock 5\nidle 0 13\ntick x\nend\n", "'tick' takes 1 number"),
-    "truncated": (b"snake-session 1\nbest 0\nclock 5\nidle 0 13\nidle 13 0\n", "cut short"),
-    "another format": (b"\x89PNG\r\n\x1a\n\0\0", "not"),
+    "malformed": (HEAD + b"tick x\nend\n", "line 5: a time change is a whole number"),
+    "a tick of more than a day": (HEAD + b"tick 86400001\nend\n", "line 5: a time change is at most a day"),
+    "a key past 32 bits": (HEAD + b"key 9999999999\nend\n", "line 5: the line lacks a number"),
+    "a prototype's key": (HEAD + b"constructor 1\nend\n", "line 5: the line is of no kind"),
+    "a line too long": (HEAD + b"key " + b"1" * 600 + b"\nend\n", "line 5: the line is too long"),
+    "a NUL": (HEAD + b"key 3\0\nend\n", "line 5: the line holds a NUL"),
+    "another format": (b"\x89PNG\r\n\x1a\n\0\0", "not a session file"),
     "missing": (None, "404"),
 }
 
 
 def case_bad_replay(args):
-    """A replay that is malformed, cut short, not a session or not there shows a clear message
-    in the page and plays nothing; a session whose game goes another way is stopped where it
-    does, with the game's own word on it."""
-    extra = {name.replace(" ", "_") + ".session": body for name, (body, _) in BAD_SESSIONS.items()
-             if body is not None}
+    """A replay that has a line its replay would refuse, is not a session or is not there shows
+    a clear message in the page and plays nothing; one cut short plays up to its cut and says
+    so; a session whose game goes another way is stopped where it does, with the game's own word
+    on it."""
+    def served(name):
+        return re.sub(r"\W+", "_", name) + ".session"
+    extra = {served(name): body for name, (body, _) in BAD_SESSIONS.items() if body is not None}
+    extra["truncated.session"] = HEAD + b"idle 13 0\n"
     with tempfile.TemporaryDirectory() as folder:
-        good, _ = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
-                                         "key escape\n", folder)
+        good = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
+                                      "key escape\n", folder)
     extra["diverging.session"] = re.sub(rb"\nover (\d+)", lambda m: b"\nover " + str(int(m.group(1)) + 1).encode(), good)
     page = Page(args, query="test", extra=extra, expected_errors=[r"404"])
     try:
         for name, (_, said) in BAD_SESSIONS.items():
-            page.browser.open(page.server.url(query="test&replay=" + name.replace(" ", "_") + ".session"))
+            page.browser.open(page.server.url(query="test&replay=" + served(name)))
             note = wait_until(lambda: page.browser.notes(), 20, "the message for the %s replay" % name)
-            if not any("cannot be replayed" in n and said in n for n in note):
+            if not any("cannot be replayed" in n and said in n and "Nothing was played" in n
+                       for n in note):
                 raise Failure("the %s replay says %r" % (name, note))
-            time.sleep(0.3)  # nothing may start after the message: looked at a little later
-            if page.browser.run("return document.querySelectorAll('.snake-window, .snake-dialog').length") \
+            # The message comes instead of a run: none was started.
+            if page.browser.run("return window.snakeTest.page !== null || "
+                                "!!document.querySelector('.snake-window, .snake-dialog');") \
                     or page.log():
                 raise Failure("the %s replay played something: %r" % (name, page.log()))
+        page.browser.open(page.server.url(query="test&replay=truncated.session"))
+        code = page.ended(30)
+        notes = page.browser.notes()
+        if code != 2 or not any("cannot replay replay.session, line 5" in n and "cut short" in n
+                                for n in notes):
+            raise Failure("the replay cut short ended with %r and said %r" % (code, notes))
+        if not page.browser.run("return document.querySelectorAll('.snake-window').length"):
+            raise Failure("the replay cut short showed no window before its cut")
         page.browser.open(page.server.url(query="test&replay=diverging.session"))
         code = page.ended(30)
         notes = page.browser.notes()
@@ -749,7 +841,7 @@ def case_replay_escape(args):
     """A replay leaves the player's best score in the browser's storage as it was, and Escape on
     its message box ends the replay there, long before the box's recorded minute."""
     with tempfile.TemporaryDirectory() as folder:
-        session, _ = headless_session(args, sessions.LONG_BOX_SCRIPT, folder)
+        session = headless_session(args, sessions.LONG_BOX_SCRIPT, folder)
     player = base64.b64encode(struct.pack("<III", 0, 0, 163)).decode()
     keep = "localStorage.setItem(%r, %r);" % (SCORE_KEY, player)
     page = Page(args, query="test&replay=long.session", extra={"long.session": session},
@@ -790,15 +882,12 @@ def case_missing_file(args, path):
 
 def case_save_session(args):
     """The page's Save button gives the session recorded so far, ended where the last game
-    ended; snake-headless replays it to the same report."""
+    ended; snake-headless replays it to the same report. After the game has ended, the session
+    saved keeps its own last line, a replay run since or not."""
     page = Page(args)
     try:
         page.start()
-        mark = page.new_game()
-        page.browser.keys("ARROW_UP")
-        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
-        page.browser.keys("ENTER")
-        page.wait_log("the box closed", since=mark, what="box", op="close")
+        box = play_to_the_box(page)
         page.browser.click("#save")
         saved = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
                            "the saved session")
@@ -819,31 +908,58 @@ def case_save_session(args):
             if [e[3] for e in ends] != [box["text"]]:
                 raise Failure("the saved session holds the ends %r, the page showed %r" % (
                     ends, box["text"]))
-            # It ends where the game did, before its box: the replay plays the game to its end.
-            copy_game_files(args.source, folder)
-            run = subprocess.run([os.path.abspath(args.headless), "--replay", path], cwd=folder,
-                                 capture_output=True, text=True, timeout=60)
-        if run.returncode != 0 or '"file":"sound\\\\end.wav"' not in run.stdout:
-            raise Failure("the saved session replays with %d, without the game's end: %s" % (
-                run.returncode, run.stderr))
+            # It ends where the game did, with its box: the replay plays the game to that box.
+            code, texts, _, errors = sessions.replay(os.path.abspath(args.headless), args.source,
+                                                     path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the saved session replays with %d to the boxes %r, the page showed %r: "
+                          "%s" % (code, texts, box["text"], errors))
+        # Once the game has ended and a replay has run since, the session saved is the one
+        # recorded, with its one last line.
+        page.browser.keys("ESCAPE")
+        page.ended()
+        drop_file(page, "saved.session", saved)
+        page.wait_log("the replay's message box", what="box", op="open", since=len(page.log()))
+        page.browser.run("window.snakeTest.saved = null;")
+        page.browser.chord("CONTROL", "s")
+        again = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
+                           "the session saved after the replay")
+        if not again.endswith("\nend\n") or again.endswith("\nend\nend\n") or \
+                not again.startswith(saved[:-len("end\n")]):
+            raise Failure("after Escape and a replay the session saved ends %r" % again[-30:])
     finally:
         page.close()
 
 
+def drop_file(page, name, text=None, size=0):
+    """A file dropped on the page as a player drops one: the text, or `size` zero bytes."""
+    page.browser.run(
+        "const data = new DataTransfer();"
+        "data.items.add(new File([arguments[0] || new Uint8Array(arguments[1])], arguments[2],"
+        " {type: 'text/plain'}));"
+        "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
+        " cancelable: true}));", text, size, name)
+
+
 def case_replay_drop(args):
-    """A session file dropped on the page replays at its recorded pace, to its recorded end."""
+    """A session file dropped on the page replays at its recorded pace, to its recorded end; one
+    too large for a session is refused unread."""
     script = "seed 3\nwait 50\ncommand 101\nwait 2500\nkey up\nwait 3000\nkey escape\n"
     with tempfile.TemporaryDirectory() as folder:
-        session, _ = headless_session(args, script, folder)
+        session = headless_session(args, script, folder)
     page = Page(args)
     try:
         page.start()
+        # One larger than any session is refused before it is read; the game under way goes on.
+        drop_file(page, "huge.session", size=65 * 1024 * 1024)
+        note = wait_until(lambda: page.browser.notes(), 20, "the message for the huge file")
+        if not any("huge.session" in n and "more than the 64 MB" in n and "Nothing was played" in n
+                   for n in note):
+            raise Failure("the huge file says %r" % note)
+        if page.browser.exit_code() is not None or not page.browser.shown(".snake-canvas"):
+            raise Failure("the game under way stopped for the huge file")
         started = time.monotonic()
-        page.browser.run(
-            "const data = new DataTransfer();"
-            "data.items.add(new File([arguments[0]], 'dropped.session', {type: 'text/plain'}));"
-            "document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true,"
-            " cancelable: true}));", session.decode())
+        drop_file(page, "dropped.session", session.decode())
         box = page.wait_log("the replay's message box", timeout=30, what="box", op="open")
         if not OUTSIDE.match(box["text"]):
             raise Failure("the replay reported %r" % box["text"])
@@ -866,7 +982,9 @@ CASES = {
     "game_over": case_game_over,
     "best_after_reload": case_best_after_reload,
     "storage_refused": case_storage_refused,
+    "stored_unreadable": case_stored_unreadable,
     "sounds": case_sounds,
+    "sound_loaded_late": case_sound_loaded_late,
     "music_overlay": case_music_overlay,
     "hold": case_hold,
     "menu_in_hold": case_menu_in_hold,
@@ -905,17 +1023,16 @@ def main():
         print("no page in %s: build it first (cmake --preset web && cmake --build --preset web)"
               % args.site)
         return 1
-    for attempt in (1, 2):
-        try:
-            CASES[args.case](args)
-            print("%s: passed%s" % (args.case, " on the retry" if attempt == 2 else ""))
-            return 0
-        except harness.Unavailable as why:
-            print("skipped: the machine cannot run a browser: %s" % why)
-            return harness.SKIP
-        except Exception:  # a failed run is retried once in a fresh browser
-            print("%s: attempt %d failed:" % (args.case, attempt))
-            traceback.print_exc(file=sys.stdout)
+    try:
+        CASES[args.case](args)
+        print("%s: passed" % args.case)
+        return 0
+    except harness.Unavailable as why:
+        print("skipped: the machine cannot run a browser: %s" % why)
+        return harness.SKIP
+    except Exception:
+        print("%s: failed:" % args.case)
+        traceback.print_exc(file=sys.stdout)
     return 1
 
 

@@ -11,6 +11,7 @@ import shutil
 import sys
 import tempfile
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))  # tests/, for the shared desktop module
@@ -37,10 +38,13 @@ def find_chromium():
 
 class Server:
     """A static web server on 127.0.0.1 with a free port, serving `folder`; `missing` names paths
-    it answers with 404 (a page with a file gone), `extra` paths it serves from given bytes."""
+    it answers with 404 (a page with a file gone), `extra` paths it serves from given bytes,
+    `slow` paths it answers only after SLOW seconds (a file that comes late)."""
 
-    def __init__(self, folder, missing=(), extra=None):
-        self.missing, self.extra = set(missing), dict(extra or {})
+    SLOW = 1.5
+
+    def __init__(self, folder, missing=(), extra=None, slow=()):
+        self.missing, self.extra, self.slow = set(missing), dict(extra or {}), set(slow)
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -50,6 +54,8 @@ class Server:
 
             def do_GET(self):
                 path = self.path.split("?")[0].lstrip("/")
+                if path in server.slow:
+                    time.sleep(server.SLOW)
                 if path in server.missing:
                     self.send_error(404)
                     return
@@ -194,9 +200,7 @@ class Browser:
         ActionChains(self.driver).key_down(key).send_keys(letter).key_up(key).perform()
 
     def alt(self, letter):
-        from selenium.webdriver.common.action_chains import ActionChains
-        from selenium.webdriver.common.keys import Keys
-        ActionChains(self.driver).key_down(Keys.ALT).send_keys(letter).key_up(Keys.ALT).perform()
+        self.chord("ALT", letter)
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)

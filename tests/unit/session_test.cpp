@@ -1,9 +1,12 @@
 // A recording while it is made: what reaches its file before the program ends, and where it
-// stops when the game stands still for longer than a session holds.
+// stops when the game stands still for longer than a session holds; a replay's file read
+// through whole before it plays.
 #include "session/session.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "window_fixture.h"
@@ -118,6 +121,107 @@ TEST_F(Recording, AGapOfADayIsKept) {
   snake::EndSession();
   const std::string text = FileText("s.session");
   EXPECT_NE(text.find("\nbox 86400000\nend\n"), std::string::npos) << text.substr(text.size() - 60);
+}
+
+// A replay's file read through before anything plays: a line the replay would refuse wherever
+// it came ends the program as the replay would (code 2, naming the line); a good file, or one
+// cut short, passes and is back at its start for the replay.
+class ReplayFile : public GameWindow {
+ protected:
+  void TearDown() override { snake::ResetSession(); }
+
+  // The exit code of the check (none when it passed), with what it said.
+  static std::optional<std::uint32_t> Check(const std::string& text, std::string& said) {
+    {
+      std::ofstream out("r.session", std::ios::binary);
+      out << text;
+    }
+    if (!snake::StartSession(snake::SessionMode::Replay, "r.session")) return 99;
+    testing::internal::CaptureStderr();
+    std::optional<std::uint32_t> code;
+    try {
+      snake::CheckReplayFile();
+    } catch (const virtualhost::ProgramEnded& ended) {
+      code = ended.code;
+    }
+    said = testing::internal::GetCapturedStderr();
+    return code;
+  }
+};
+
+TEST_F(ReplayFile, RefusesALineTheReplayWouldRefuseWhereverItComes) {
+  const std::string head = "snake-session 2\nbest 0\nclock 5\nidle 0 13\n";
+  const std::string nul = std::string("key 3") + '\0' + "7";
+  const struct {
+    const char* what;
+    std::string line;
+    const char* said;
+  } cases[] = {
+      {"a tick of more than a day", "tick 86400001", "a time change is at most a day"},
+      {"an idle pass of more than a day back", "idle -86400001 0",
+       "a time change is at most a day"},
+      {"a huge idle count", "idle 0 99999999999", "a time change is a whole number"},
+      {"a key past 32 bits", "key 4294967296", "lacks a number from 0 to 4294967295"},
+      {"a word for a number", "tick x", "a time change is a whole number"},
+      {"a box open for more than a day", "box 86400001", "a message box stays open a day at most"},
+      {"a close with a number", "close 1", "has other words than its kind takes"},
+      {"a seed without its number", "seed", "has other words than its kind takes"},
+      {"an end with no checksum", "over 1 2 2 \"text\"", "'over' takes a score"},
+      {"an end without its text", "over 1 2 2 7", "'over' takes a score"},
+      {"an unclosed text", "over 1 2 2 7 \"text", "does not parse"},
+      {"a line of no kind", "constructor 1", "of no kind a session holds"},
+      {"a prototype's key", "__proto__ 1", "of no kind a session holds"},
+      {"a line too long", "key " + std::string(600, '1'), "the line is too long"},
+      {"a NUL", nul, "the line holds a NUL"},
+  };
+  for (const auto& c : cases) {
+    std::string said;
+    const auto code = Check(head + "idle 13 0\n" + c.line + "\ntick 4\nend\n", said);
+    EXPECT_EQ(code, 2u) << c.what;
+    EXPECT_NE(said.find("snake: cannot replay r.session, line 6: "), std::string::npos)
+        << c.what << ": " << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    snake::ResetSession();
+  }
+}
+
+TEST_F(ReplayFile, PassesAWholeFileOneCutShortAndWhatComesAfterItsEnd) {
+  const struct {
+    const char* what;
+    const char* tail;
+  } cases[] = {
+      {"a whole file", "over 1 2 2 7 \"a \\\"quoted\\\" text\"\nbox 0\nend\n"},
+      {"a file cut short", "idle 13 0\ntick 4\n"},
+      {"a file cut short in its last line", "idle 13 0\ntick 4"},
+      {"lines after the end", "end\nnot a line of a session\n"},
+      {"comments and blank lines", "# a note\n\n   \r\nend\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string said;
+    const std::string text = std::string(
+                                 "snake-session 2\n# kept\nbest 41\nclock 5\nidle 0 13\n"
+                                 "command 101\nseed 3\nstart -4\n") +
+                             c.tail;
+    EXPECT_EQ(Check(text, said), std::nullopt) << c.what << ": " << said;
+    EXPECT_EQ(said, "") << c.what;
+    // Back where the replay starts: the best score is the first thing it reads.
+    EXPECT_EQ(snake::TakeReading(snake::Reading::Best, 0), 41u) << c.what;
+    snake::ResetSession();
+  }
+}
+
+// A file longer than the reader holds at once is read through in pieces, and then from its
+// start again.
+TEST_F(ReplayFile, ReadsALongFileThroughAndBack) {
+  std::string text = "snake-session 2\nbest 9\nclock 5\n";
+  while (text.size() < 200'000) text += "idle 0 13\nidle 13 0\n";
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  std::string said;
+  EXPECT_EQ(Check(text + "idle 0 13\n", said), std::nullopt) << said;
+  EXPECT_EQ(snake::TakeReading(snake::Reading::Best, 0), 9u);
+  snake::ResetSession();
+  EXPECT_EQ(Check(text + "idle 0 1e3\nend\n", said), 2u);
+  EXPECT_NE(said.find(", line " + std::to_string(lines + 1) + ": "), std::string::npos) << said;
 }
 
 }  // namespace
