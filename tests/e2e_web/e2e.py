@@ -918,6 +918,13 @@ def case_save_session(args):
         # recorded, with its one last line.
         page.browser.keys("ESCAPE")
         page.ended()
+        # The page's buttons stay above the end screen: Save is clicked as a player would.
+        page.browser.run("window.snakeTest.saved = null;")
+        page.browser.click("#save")
+        ended = wait_until(lambda: page.browser.run("return window.snakeTest.saved;"), 10,
+                           "the session saved from the end screen")
+        if not ended.startswith(saved[:-len("end\n")]) or ended.count("\nend\n") != 1:
+            raise Failure("the session saved after Escape ends %r" % ended[-30:])
         drop_file(page, "saved.session", saved)
         page.wait_log("the replay's message box", what="box", op="open", since=len(page.log()))
         page.browser.run("window.snakeTest.saved = null;")
