@@ -74,7 +74,6 @@ enum WebFileKind : int { FileGame = 0, FilePlayer = 1, FileNamed = 2 };
 int web_file_open(const char* gameName, int kind, int access);  // a handle, 0 on failure
 int web_file_read(int file, std::uint32_t offset, void* buffer, std::uint32_t size);
 int web_file_write(int file, std::uint32_t offset, const void* buffer, std::uint32_t size);
-std::uint32_t web_file_size(int file);
 void web_file_close(int file);
 // Why the last open, read or write failed, into `text` (size bytes with its terminator).
 void web_file_error(char* text, int size);

@@ -783,13 +783,6 @@ mergeInto(LibraryManager.library, {
     return size;
   },
 
-  web_file_size__deps: ['$SnakeHost'],
-  web_file_size: function(handle) {
-    var record = SnakeHost.handles[handle];
-    var data = record && SnakeHost.page.files.get(record.name);
-    return data ? data.length : 0;
-  },
-
   web_file_close__deps: ['$SnakeHost'],
   web_file_close: function(handle) {
     delete SnakeHost.handles[handle];
