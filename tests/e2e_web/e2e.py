@@ -585,8 +585,11 @@ def case_hold(args):
             return (t - reference + 100) % 200 - 100
 
         # A tick is never early: the grid lies at or before the least late of the ticks before.
+        # Ticks come late by what a loaded machine makes them, so the ticks after the hold are
+        # on that grid when none is early and the least late of them lies on it.
         grid = before[0] + min(phase(t, before[0]) for t in before)
-        if any(not -15 <= phase(t, grid) <= 60 for t in after[1:]):
+        phases = [phase(t, grid) for t in after[1:]]
+        if min(phases) < -15 or min(phases) > 25:
             raise Failure("the ticks after the hold are off the timer's grid: before %r, after %r"
                           % (before, after))
         if len([t for t in after if t < after[0] + 200]) > 2:
