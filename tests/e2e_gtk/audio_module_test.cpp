@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -107,13 +108,20 @@ class AudioModuleTest : public testing::Test {
 TEST_F(AudioModuleTest, MusicOnAndOffAgainAndAgainLeaksNothing) {
   // The first rounds load FluidSynth and make what it keeps for the run.
   PlayRounds(3);
-  const long long before = HeapInUse();
+  // Two runs of rounds: a leak grows the heap in each, while something made once in a run
+  // (seen on a loaded machine: 10 KB, once) grows it in one only.
   constexpr int Rounds = 40;
-  PlayRounds(Rounds);
-  ASSERT_FALSE(HasFatalFailure());
-  // A leak of a kilobyte a round would show as 40; what moves without a leak is a few hundred
-  // bytes of the allocator's own.
-  EXPECT_LT(HeapInUse() - before, 8 * 1024) << "after " << Rounds << " rounds";
+  long long growth[2] = {};
+  for (long long& grown : growth) {
+    const long long before = HeapInUse();
+    PlayRounds(Rounds);
+    ASSERT_FALSE(HasFatalFailure());
+    grown = HeapInUse() - before;
+  }
+  // A leak of a kilobyte a round would show as 40 in each; what moves without a leak is a few
+  // hundred bytes of the allocator's own.
+  EXPECT_LT(std::min(growth[0], growth[1]), 8 * 1024)
+      << "after two runs of " << Rounds << " rounds: " << growth[0] << " and " << growth[1];
 }
 
 TEST_F(AudioModuleTest, TheSoundfontGoesWhenTheMusicIsSwitchedOff) {
