@@ -14,6 +14,9 @@ constexpr std::uint32_t BestScoreSlot = 2;
 
 void ReadScoreSlot(const char* path, std::uint32_t& value, std::uint32_t slot);
 void WriteScoreSlot(const char* path, const std::uint32_t& value, std::uint32_t slot);
+// Stores a new best score in its slot unless the file already holds one as high (another game
+// running at the same time may have stored it since this one read the file).
+void StoreBestScore(std::uint32_t best);
 
 // Report text.
 extern const char* const ReasonTexts[4];      // by EndReason; [0] unused

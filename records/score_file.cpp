@@ -61,4 +61,12 @@ void WriteScoreSlot(const char* path, const std::uint32_t& value, std::uint32_t 
   platform::CloseFile(file);
 }
 
+// Mended: two games running at once lost a best score: each wrote its own best at its game's end,
+// over a higher one the other had stored. The slot is read again just before, and never lowered.
+void StoreBestScore(std::uint32_t best) {
+  std::uint32_t stored = 0;
+  ReadScoreSlot(ScoreFile, stored, BestScoreSlot);
+  if (stored < best) WriteScoreSlot(ScoreFile, best, BestScoreSlot);
+}
+
 }  // namespace snake

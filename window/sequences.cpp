@@ -75,7 +75,7 @@ void WaitMilliseconds(std::uint32_t milliseconds) {
 bool ReportGameOver(platform::Handle owner) {
   if (gameState.score > gameState.bestScore) {
     gameState.bestScore = gameState.score;
-    if (KeepsBestScore()) WriteScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
+    if (KeepsBestScore()) StoreBestScore(gameState.bestScore);
     CopyPiece(BackBuffer(), BestFieldX, PatchRow, WideBlankPatch);
     DrawField(gameState.bestScore, BestFieldX);
     DrawScoreField(gameState.score, ScoreFieldX);

@@ -15,6 +15,11 @@ for f in "$SOURCE_DIR"/res/*.bmp "$SOURCE_DIR"/res/*.ico "$SOURCE_DIR"/sound/*; 
 done
 cd "$WORK"
 
+# new_best_game FILE: a script that plays one game from the start to its box, a new best of 5.
+new_best_game() {
+  printf 'wait 100\ncommand 101\nwait 1000\nkey down\nwait 1400\nkey right\nwait 800\nkey up\nwait 2100\n' >"$1"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

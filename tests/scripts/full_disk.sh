@@ -13,7 +13,7 @@ else
 fi
 
 # New Game, a few turns, the snake runs off the board with a new best of 5.
-printf 'wait 100\ncommand 101\nwait 1000\nkey down\nwait 1400\nkey right\nwait 800\nkey up\nwait 2100\n' >game.txt
+new_best_game game.txt
 
 # case | tmpfs options | how the score file starts
 #   empty: the file is there but has no block yet, and the disk has none left to give

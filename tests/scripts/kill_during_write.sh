@@ -4,7 +4,7 @@
 source "$(dirname "$0")/common.bash" "$@"
 
 # New Game, a few turns, the snake runs off the board with a score of 5 over the best of 3.
-printf 'wait 100\ncommand 101\nwait 1000\nkey down\nwait 1400\nkey right\nwait 800\nkey up\nwait 2100\n' >game.txt
+new_best_game game.txt
 
 python3 - "$HEADLESS" <<'PY' || fail "the score file was damaged by a kill"
 import os, random, signal, struct, subprocess, sys, time

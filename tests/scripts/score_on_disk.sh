@@ -8,7 +8,7 @@ if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; the
   exit 77
 fi
 
-printf 'wait 100\ncommand 101\nwait 1000\nkey down\nwait 1400\nkey right\nwait 800\nkey up\nwait 2100\n' >game.txt
+new_best_game game.txt
 for start in missing present; do
   rm -f res/snake.sna
   [ "$start" = present ] && printf '\1\2\3\4\5\6\7\10\3\0\0\0\15\16' >res/snake.sna

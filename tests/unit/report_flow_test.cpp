@@ -52,6 +52,22 @@ TEST_F(Report, AnEqualScoreIsNoNewBest) {
   EXPECT_EQ(ScoreFileBytes(), (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0}));
 }
 
+// Another game running at the same time stored 25 after this one read its best of 0.
+TEST_F(Report, ABestStoredByAnotherGameMeanwhileIsNeverLowered) {
+  const std::vector<std::uint8_t> theirs{1, 2, 3, 4, 5, 6, 7, 8, 25, 0, 0, 0, 9};
+  std::ofstream("res/snake.sna", std::ios::binary)
+      .write(reinterpret_cast<const char*>(theirs.data()), static_cast<std::streamsize>(theirs.size()));
+  EndWith(5);
+  EXPECT_EQ(gameState.bestScore, 5u) << "this game's own best is shown";
+  EXPECT_EQ(ScoreFileBytes(), theirs);
+  EndWith(25);
+  EXPECT_EQ(ScoreFileBytes(), theirs) << "an equal score is no better";
+  EndWith(26);
+  std::vector<std::uint8_t> ours = theirs;
+  ours[8] = 26;
+  EXPECT_EQ(ScoreFileBytes(), ours);
+}
+
 TEST_F(Report, TheGameTimerKeepsFiringWhileTheBoxIsOpenAndTicksReturnAtOnce) {
   EndWith(3);
   // The box stays open 500 ms of virtual time: the 200 ms timer fires in it twice or more.
