@@ -79,15 +79,28 @@ bool MakeFolderOf(char* path) {
   return made;
 }
 
+// Why a file that is there and is not there at once cannot be opened: a link to nothing, or one
+// that someone keeps making and removing.
+const char* NeitherThereNorMissing(const char* path) {
+  struct stat info {};
+  return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode)
+             ? "a symbolic link to a file that does not exist"
+             : "the file keeps vanishing as it is opened";
+}
+
 // Opens the file, making it when it is missing and the access allows; tells whether it was made.
-int OpenOrMake(char* path, FileAccess access, bool makeFolder, bool& made) {
+// -1 with errno set, or with `problem` set where errno cannot say it.
+int OpenOrMake(char* path, FileAccess access, bool makeFolder, bool& made, const char*& problem) {
   // Non-blocking, so a named pipe in the file's place cannot hold the game up.
   const int flags = (access == FileAccess::ReadWriteOpenAlways ? O_RDWR
                      : access == FileAccess::CreateAlways      ? O_WRONLY | O_TRUNC
                                                                : O_RDONLY) |
                     O_CLOEXEC | O_NONBLOCK;
   made = false;
-  for (;;) {
+  // Made by someone else in between: open theirs, a few times over. A link to nothing is
+  // missing to open and there to make, whatever the number of tries.
+  constexpr int Tries = 4;
+  for (int tries = 0; tries < Tries; ++tries) {
     const int fd = ::open(path, flags);
     if (fd >= 0 || errno != ENOENT || access == FileAccess::ReadExisting) return fd;
     int created = ::open(path, flags | O_CREAT | O_EXCL, 0644);
@@ -99,8 +112,10 @@ int OpenOrMake(char* path, FileAccess access, bool makeFolder, bool& made) {
       made = created >= 0;
       return created;
     }
-    // Made by someone else in between: open theirs.
   }
+  // Mended: a best-score file that was a link to nothing held the game in this loop for ever.
+  problem = NeitherThereNorMissing(path);
+  return -1;
 }
 }  // namespace
 
@@ -124,9 +139,11 @@ Handle OpenFile(FilePlace place, const char* name, FileAccess access) {
   }
   bool made = false;
   const bool makeFolder = place == FilePlace::Player && posixhost::PlayerFolderSet();
-  const int fd = OpenOrMake(path, access, makeFolder, made);
+  const char* openProblem = nullptr;
+  const int fd = OpenOrMake(path, access, makeFolder, made, openProblem);
   if (fd < 0) {
-    lastError = std::strerror(errno);
+    lastError = openProblem != nullptr ? openProblem : std::strerror(errno);
+    if (openProblem != nullptr) return 0;
     if (errno == ENOENT && place == FilePlace::Game && posixhost::reportMissing) {
       posixhost::TellMissing(name);
     }

@@ -322,4 +322,39 @@ TEST_F(ScoreFile, ANamedPipeInsteadOfTheFileIsNoFileAndDoesNotHang) {
   EXPECT_EQ(fs::status("res/snake.sna").type(), fs::file_type::fifo);
 }
 
+// A link to a file that does not exist where the file should be: it cannot be opened and cannot be
+// made. The read gives nothing and the write says so in one line, each at once (they used to try
+// again for ever), and the link stays as it was.
+TEST_F(ScoreFile, ALinkToNothingInsteadOfTheFileIsNoFileAndDoesNotHang) {
+  fs::create_directory("res");
+  fs::create_symlink("nowhere/snake.sna", "res/snake.sna");
+  const std::map<std::string, std::string> disk = Disk();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  testing::internal::CaptureStderr();  // the child's too
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(5);  // an open that tries again for ever would hold the child here
+    const std::uint32_t best = Read(77);
+    snake::WriteScoreSlot(snake::ScoreFile, 1000u, Slot);
+    if (::write(out[1], &best, sizeof best) != sizeof best) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::uint32_t best = 0;
+  const ssize_t got = ::read(out[0], &best, sizeof best);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the open never gave up";
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(best, 77u);
+  ExpectOneLineNamingTheFile(errors);
+  EXPECT_NE(errors.find("symbolic link to a file that does not exist"), std::string::npos)
+      << errors;
+  EXPECT_EQ(Disk(), disk);
+  EXPECT_TRUE(fs::is_symlink("res/snake.sna"));
+}
+
 }  // namespace
