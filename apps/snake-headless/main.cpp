@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "apps/snake-headless/session.h"
+#include "platform/classic/text.h"
 #include "platform/virtual/virtual_host.h"
 
 namespace {
@@ -114,12 +115,14 @@ int main(int argc, char** argv) {
   }
   if (script != nullptr && std::strcmp(script, "-") != 0) {
     if (struct stat info {}; ::stat(script, &info) == 0 && S_ISDIR(info.st_mode)) {
-      std::fprintf(stderr, "snake-headless: the script %s is a folder\n", script);
+      std::fprintf(stderr, "snake-headless: the script %s is a folder\n",
+                   classic::ShownLine(script));
       return 2;
     }
     std::ifstream file(script);
     if (!file) {
-      std::fprintf(stderr, "snake-headless: cannot read the script %s\n", script);
+      std::fprintf(stderr, "snake-headless: cannot read the script %s\n",
+                   classic::ShownLine(script));
       return 2;
     }
     return Ended(headless::RunSession(file, nullptr, record));

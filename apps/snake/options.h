@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/classic/text.h"
 #include "session/session.h"
 
 namespace snakeapp {
@@ -44,7 +45,7 @@ inline bool StartFromOptions(int argc, char** argv, int& code) {
       file = argv[++i];
       continue;
     }
-    std::fprintf(stderr, "snake: unknown option %s\n%s", argv[i], Usage);
+    std::fprintf(stderr, "snake: unknown option %s\n%s", classic::ShownLine(argv[i]), Usage);
     code = 2;
     return false;
   }

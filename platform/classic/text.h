@@ -17,6 +17,10 @@ class TextWriter {
   TextWriter& Put(std::string_view text);
   TextWriter& Number(std::uint64_t value);  // decimal digits
   TextWriter& Signed(std::int64_t value);   // a minus sign before a negative one
+  // Text as one line shows it: a line break, a tab, any other control character and every
+  // byte that is no part of UTF-8 text escaped (\n, \r, \t, \xHH), the rest as it stands.
+  // `utf8` false takes every byte from 0x80 up as a character of a one-byte code page.
+  TextWriter& Shown(std::string_view text, bool utf8 = true);
   std::size_t Length() const { return static_cast<std::size_t>(at_ - begin_); }
   const char* Text() const { return begin_; }
 
@@ -25,6 +29,10 @@ class TextWriter {
   char* at_;
   char* end_;  // the terminator's place
 };
+
+// A line for the player as Shown writes it, in a buffer of its own (valid until the next call):
+// each host says it so, and a name in it can neither split it nor send raw bytes out.
+const char* ShownLine(std::string_view line, bool utf8 = true);
 
 // A decimal number of digits only, at most `max`; false (and `value` untouched) for anything
 // else: an empty word, a sign, a blank, a digit too many.

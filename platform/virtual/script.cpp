@@ -172,18 +172,10 @@ std::string ParseLine(const Line& line, bool& waited, Script& script) {
 }  // namespace
 
 std::string Shown(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown.push_back(c);
-      continue;
-    }
-    constexpr char Digits[] = "0123456789abcdef";
-    shown.append("\\x").push_back(Digits[byte >> 4]);
-    shown.push_back(Digits[byte & 15]);
-  }
+  std::string shown(4 * text.size() + 1, '\0');  // each byte four characters at most
+  classic::TextWriter writer(shown.data(), shown.size());
+  writer.Shown(text);
+  shown.resize(writer.Length());
   return shown;
 }
 

@@ -1,6 +1,7 @@
 // Sound for the game in a page: the waves and the music through the page's Web Audio graph.
 // The music is the tune of sound\music.mid rendered when the page was built (library.js plays
 // it), so a device opens where the game's MIDI file is.
+#include "platform/classic/text.h"
 #include "platform/platform.h"
 #include "platform/web/js.h"
 
@@ -26,6 +27,6 @@ void CloseMidi(std::uint32_t device) {
   if (device != 0) web_music_stop();
 }
 
-void ReportProblem(const char* line) { web_problem(line); }
+void ReportProblem(const char* line) { web_problem(classic::ShownLine(line)); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/classic/text.h"
 #include "platform/win32/handles.h"
 
 namespace win32host {
@@ -206,8 +207,9 @@ const char* LastFileError() {
 
 // A program without a console: the line goes to the debugger's output, and never to a
 // dialog, since the game shows none for it.
+// Names are in the system's one-byte code page: only control characters are escaped.
 void ReportProblem(const char* line) {
-  OutputDebugStringA(line);
+  OutputDebugStringA(classic::ShownLine(line, false));
   OutputDebugStringA("\n");
 }
 

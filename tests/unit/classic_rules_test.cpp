@@ -1,12 +1,13 @@
 // The classic desktop's rules every host keeps: the game timer's schedule on a fake clock, its
 // shortest period, dialog units, the window metrics, what the style bits of the game's own
-// controls and windows mean, and the menu template's columns.
+// controls and windows mean, the menu template's columns, and a line as the player reads it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
 #include "platform/classic/rules.h"
+#include "platform/classic/text.h"
 #include "window/dialog.h"
 #include "window/window.h"
 
@@ -191,6 +192,32 @@ TEST(ClassicRules, NeverRunsATimerFasterThanEvery10Milliseconds) {
   for (std::uint32_t period : {0u, 1u, 9u}) EXPECT_EQ(classic::EffectiveTimerPeriod(period), 10u);
   for (std::uint32_t period : snake::SpeedPeriods) {
     EXPECT_EQ(classic::EffectiveTimerPeriod(period), period);
+  }
+}
+
+// A name in a line for the player can neither break the line nor send bytes out that are no text.
+TEST(ShownLine, EscapesControlsAndWhatIsNoUtf8AndKeepsTheRest) {
+  struct Case {
+    std::string_view text, utf8, oneByte;
+  };
+  const Case cases[] = {
+      {"res/snake.sna", "res/snake.sna", "res/snake.sna"},
+      {"a\nb\rc\td", "a\\nb\\rc\\td", "a\\nb\\rc\\td"},
+      {"\x1b[2J\x7f\x01", "\\x1b[2J\\x7f\\x01", "\\x1b[2J\\x7f\\x01"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x8d", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x8d",
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x8d"},
+      {"\xff\xfe", "\\xff\\xfe", "\xff\xfe"},                            // no UTF-8 at all
+      {"\xc3", "\\xc3", "\xc3"},                                         // cut short
+      {"\xc3(", "\\xc3(", "\xc3("},                                      // no continuation
+      {"\xc0\xaf", "\\xc0\\xaf", "\xc0\xaf"},                            // overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80", "\xed\xa0\x80"},               // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", "\xf4\x90\x80\x80"},  // beyond U+10FFFF
+      {"\xc2\x85", "\\xc2\\x85", "\xc2\x85"},                            // a C1 line break
+      {"C:\\res\\x41", "C:\\res\\x41", "C:\\res\\x41"},                  // backslashes stand
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string_view(classic::ShownLine(c.text)), c.utf8) << c.text;
+    EXPECT_EQ(std::string_view(classic::ShownLine(c.text, false)), c.oneByte) << c.text;
   }
 }
 
