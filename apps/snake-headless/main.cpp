@@ -12,6 +12,7 @@
 
 #include "apps/snake-headless/session.h"
 #include "platform/classic/text.h"
+#include "platform/posix/folders.h"
 #include "platform/virtual/virtual_host.h"
 
 namespace {
@@ -74,6 +75,19 @@ void HandleSignals() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+// A working folder that holds res/ supplies the game's pictures and sounds and its score file,
+// as scripts and tests set one up; elsewhere the pictures and sounds are found as snake finds
+// them, beside the program or where it is installed.
+bool FindGameFiles() {
+  if (struct stat info {}; ::stat("res", &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  if (posixhost::FindGameFolder(SNAKE_INSTALLED_DATA)) return true;
+  std::fprintf(stderr,
+               "snake-headless: cannot find the game's files: looked in the working "
+               "folder, %s\n",
+               classic::ShownLine(posixhost::GameFolderLookedIn()));
+  return false;
+}
+
 int Ended(int code) {
   if (const int number = virtualhost::StopSignal(); number != 0) {
     ::signal(number, SIG_DFL);
@@ -109,8 +123,11 @@ int main(int argc, char** argv) {
       return Refuse("one script at the most");
     }
   }
+  if (replay != nullptr && (record != nullptr || script != nullptr)) {
+    return Refuse("--replay takes no script");
+  }
+  if (!FindGameFiles()) return 2;
   if (replay != nullptr) {
-    if (record != nullptr || script != nullptr) return Refuse("--replay takes no script");
     return Ended(headless::ReplaySession(replay));
   }
   if (script != nullptr && std::strcmp(script, "-") != 0) {

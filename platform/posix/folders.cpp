@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace posixhost {
@@ -61,7 +64,50 @@ bool IsFolder(const char* path) {
   return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool HasFolder(const char* folder, const char* inside) {
+  char path[PathRoom];
+  if (std::snprintf(path, sizeof path, "%s/%s", folder, inside) >= static_cast<int>(sizeof path)) {
+    return false;
+  }
+  return IsFolder(path);
+}
+
 }  // namespace
+
+// Mended: the game's files are found wherever it is started from (it showed a black board).
+bool FindGameFolder(const char* installedData) {
+  char program[PathRoom];
+  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program);
+  if (length <= 0) return IsFolder("res");  // the working directory, as a last resort
+  // A name that fills the room may be cut: no folder then, rather than a wrong one.
+  if (static_cast<std::size_t>(length) >= sizeof program) {
+    SetGameFolder(nullptr);
+    platform::ReportProblem(
+        "snake: the program's folder has too long a name: its pictures and sounds cannot be "
+        "opened");
+    return false;
+  }
+  program[length] = '\0';
+  if (char* slash = std::strrchr(program, '/'); slash != nullptr) *slash = '\0';
+  // The installed program lies in libexec/snake/, its files in share/snake/: the same path
+  // from the program's folder wherever the prefix is.
+  char installed[PathRoom];
+  const bool fits = std::snprintf(installed, sizeof installed, "%s/%s", program, installedData) <
+                    static_cast<int>(sizeof installed);
+  if (!fits) {
+    installed[0] = '\0';
+  } else if (char* real = ::realpath(installed, nullptr); real != nullptr) {
+    std::snprintf(installed, sizeof installed, "%s", real);  // no longer than a path may be
+    std::free(real);
+  }
+  if (HasFolder(program, "res")) return SetGameFolder(program);
+  if (fits && HasFolder(installed, "res")) return SetGameFolder(installed);
+  char looked[2 * PathRoom + 64];
+  std::snprintf(looked, sizeof looked, "%s (beside the program) and %s (where it is installed)",
+                program, fits ? installed : "a folder with too long a name");
+  SetGameFolder(program, looked);
+  return false;
+}
 
 bool GamePath(const char* gameName, char* path, std::size_t size) {
   std::size_t i = 0;

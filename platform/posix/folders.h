@@ -27,6 +27,11 @@ bool PathFor(platform::FilePlace place, const char* name, char* path, std::size_
 // when the folder is null or its name is too long for a path: the game's files then cannot be
 // opened at all (rather than looked for in another folder), and the host says why.
 bool SetGameFolder(const char* folder, const char* lookedIn = nullptr);
+// Finds the game's pictures and sounds as the desktop game does: beside the program, else where
+// it is installed (installedData, the data folder's path from the program's folder). True when
+// a folder holding res/ was found; else the game's files are looked for beside the program, and
+// GameFolderLookedIn says where they were looked for.
+bool FindGameFolder(const char* installedData);
 // Where the player's files are kept; null, with the reason, when there is no such folder: the
 // player's files then cannot be opened, and the reason is what the player is told. False when
 // the folder's name is too long for a path: the same, with that for the reason.

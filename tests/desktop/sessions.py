@@ -1,6 +1,6 @@
 """What both desktop suites use to show that their host drives the game as the virtual host
 does: a random play that reaches every command, the game ends a session file recorded, and
-the same file replayed by snake-headless in a folder of its own.
+the same file replayed by snake-headless from an empty folder of its own.
 
 A desktop case plays with random_play() while its game records (--record FILE), then
 checks replay(): snake-headless --replay of that file must end every game where the desktop
@@ -16,7 +16,6 @@ import subprocess
 import tempfile
 
 from desktop.screen import Failure
-from desktop.sheets import copy_game_files
 
 # The menu commands, as their mnemonics reach them on both hosts: the menu's letter, then the
 # item's.
@@ -119,29 +118,23 @@ def session_ended(path):
     return bool(lines) and lines[-1] == "end"
 
 
-def replay(headless, source, path, score_file=None):
-    """Replays the session in virtual time in a fresh folder with the game's files (and the
-    score file the desktop game started with, if any): (exit code, the message boxes' texts
-    in order, the score file's bytes or None, standard error)."""
+def replay(headless, path):
+    """Replays the session in virtual time from a scratch folder of its own, which holds nothing:
+    snake-headless finds the game's pictures and sounds beside itself, as the desktop game does,
+    and plays the recorded best scores. (exit code, the message boxes' texts in order, what the
+    replay left in the folder, standard error)."""
     folder = tempfile.mkdtemp(prefix="snake-replay-")
     try:
-        copy_game_files(source, folder)
-        target = os.path.join(folder, "res", "snake.sna")
-        if os.path.exists(target):
-            os.remove(target)
-        if score_file is not None:
-            shutil.copy(score_file, target)
-        run = subprocess.run([headless, "--replay", os.path.abspath(path)], cwd=folder,
-                             capture_output=True, text=True, timeout=300)
+        run = subprocess.run([os.path.abspath(headless), "--replay", os.path.abspath(path)],
+                             cwd=folder, capture_output=True, text=True, timeout=300)
         texts = [e["text"] for e in map(json.loads, run.stdout.splitlines())
                  if e["event"] == "messagebox"]
-        score = open(target, "rb").read() if os.path.exists(target) else None
-        return run.returncode, texts, score, run.stderr
+        return run.returncode, texts, sorted(os.listdir(folder)), run.stderr
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def replays_alike(headless, source, recorded, shown):
+def replays_alike(headless, recorded, shown):
     """What every desktop suite's random play must show of its recording: it holds what such a
     play reaches (check_recording), it ended its games with the reports the host showed, and
     snake-headless replays it to the same reports, with the recorded best scores and no score
@@ -153,10 +146,10 @@ def replays_alike(headless, source, recorded, shown):
     ends = game_ends(recorded)
     if [e[3] for e in ends] != shown:
         raise Failure("recorded %r, shown %r" % (ends, shown))
-    code, texts, score, errors = replay(headless, source, recorded)
+    code, texts, left, errors = replay(headless, recorded)
     if code != 0 or texts != shown:
         raise Failure("the replay ended with %d and reported %r, the host showed %r: %s" % (
             code, texts, shown, errors))
-    if score is not None:
-        raise Failure("the replay made a score file: it plays the recorded best scores")
+    if left:
+        raise Failure("the replay left %r in its folder: it plays the recorded best scores" % left)
     return ends

@@ -783,8 +783,8 @@ def case_drives_alike(args):
         code = game.wait_exit(20)
         if code != 0:
             raise Failure("exit code %d" % code)
-        sessions.replays_alike(args.headless, args.source,
-                               os.path.join(play.session.folder, "played.session"), shown)
+        sessions.replays_alike(args.headless, os.path.join(play.session.folder, "played.session"),
+                               shown)
     finally:
         play.close()
 
@@ -837,7 +837,7 @@ def case_cut_short(args, how):
                           % lines[-5:])
         print("recorded %d lines, %d idle passes" % (len(lines),
                                                     sum(1 for l in lines if l.startswith("idle "))))
-        code, _, _, errors = sessions.replay(args.headless, args.source, path)
+        code, _, _, errors = sessions.replay(args.headless, path)
         if code != 2 or "cut short" not in errors:
             raise Failure("the replay ended with %d: %s" % (code, errors))
     finally:

@@ -692,7 +692,7 @@ def case_drives_alike(args):
             recorded = os.path.join(folder, "played.session")
             with open(recorded, "w") as f:
                 f.write(page.browser.run("return window.snakeTest.file('snake.session');"))
-            ends = sessions.replays_alike(args.headless, args.source, recorded, shown)
+            ends = sessions.replays_alike(args.headless, recorded, shown)
         stored = page.stored()
         if ends and (stored is None or struct.unpack("<I", stored[8:12])[0] != ends[-1][1]):
             raise Failure("the browser keeps %r, the last game's best was %d" % (stored,
@@ -912,8 +912,7 @@ def case_save_session(args):
                 raise Failure("the saved session holds the ends %r, the page showed %r" % (
                     ends, box["text"]))
             # It ends where the game did, with its box: the replay plays the game to that box.
-            code, texts, _, errors = sessions.replay(os.path.abspath(args.headless), args.source,
-                                                     path)
+            code, texts, _, errors = sessions.replay(args.headless, path)
         if code != 0 or texts != [box["text"]]:
             raise Failure("the saved session replays with %d to the boxes %r, the page showed %r: "
                           "%s" % (code, texts, box["text"], errors))

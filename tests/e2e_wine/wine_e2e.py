@@ -843,8 +843,7 @@ def case_drives_alike(s):
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
-    sessions.replays_alike(s.args.headless, s.args.source, os.path.join(s.game, "played.session"),
-                           shown)
+    sessions.replays_alike(s.args.headless, os.path.join(s.game, "played.session"), shown)
 
 
 def case_elsewhere(s):
