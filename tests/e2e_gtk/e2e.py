@@ -602,6 +602,31 @@ def case_game_over(args, under_menu):
         play.close()
 
 
+def case_two_games(args):
+    """Two games at once keep the higher best: this one reads a best of 0, then another game in
+    the same player's folder (snake-headless, from there) stores 14; this one's shorter game is
+    its own new best and stores nothing lower over the 14."""
+    play = Play(args, best=0)
+    try:
+        play.start()
+        other = subprocess.run([args.headless, "-"], cwd=play.session.folder, text=True,
+                               input="seed 160\nwait 100\ncommand 101\nwait 8000\n",
+                               capture_output=True, timeout=60)
+        if other.returncode != 0 or "Score:14 " not in other.stdout:
+            raise Failure("the other game ended with %d: %s" % (other.returncode, other.stderr))
+        if harness.score_slots(play.session.folder)[2:3] != [14]:
+            raise Failure("the other game stored %r" % harness.score_slots(play.session.folder))
+        _, score = play.lose_at_top(play.new_game())
+        slots = harness.score_slots(play.session.folder)
+        if not 0 < score < 14 or slots[2:3] != [14]:
+            raise Failure("after this game's %d the score file holds %r" % (score, slots))
+        play.display.key("Escape")
+        if play.game.wait_exit(20) != 0:
+            raise Failure("exit code %d" % play.game.process.returncode)
+    finally:
+        play.close()
+
+
 def sox_peak(raw):
     out = subprocess.run(["sox", "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c",
                           "2", raw, "-n", "stat"], capture_output=True, text=True).stderr
@@ -1299,6 +1324,7 @@ CASES = {
     "play": case_play,
     "game_over": lambda args: case_game_over(args, False),
     "game_over_under_menu": lambda args: case_game_over(args, True),
+    "two_games": case_two_games,
     "menu_loop": case_menu_loop,
     "menu_checks": case_menu_checks,
     "menu_hold": case_menu_hold,
