@@ -69,31 +69,18 @@ void RunProgram() {
     if (platform::MessageWaiting()) {
       std::uint32_t quitCode = 0;
       if (!platform::TakeAndDispatchMessage(quitCode)) platform::EndProcess(quitCode);
-    } else if (CurrentSessionMode() == SessionMode::Replay) {
-      ReplayTurn(mainWindowHandle);
     } else {
-      IdlePass();
+      switch (TakeLoopTurn(mainWindowHandle)) {
+        case LoopTurn::Idle:
+          IdlePass();
+          break;
+        case LoopTurn::Tick:
+          StepGame(mainWindowHandle, platform::message::Timer, GameTimerId, platform::TickCount());
+          break;
+        case LoopTurn::Taken:
+          break;
+      }
     }
-  }
-}
-
-void ReplayTurn(platform::Handle window) {
-  const ReplayEvent event = NextReplayEvent();
-  switch (event.step) {
-    case ReplayStep::Idle:
-      IdlePass();
-      break;
-    case ReplayStep::Input:
-      SetReplayingInput(true);
-      platform::SendInputMessage(window, event.message, event.wParam);
-      SetReplayingInput(false);
-      break;
-    case ReplayStep::Tick:
-      PlayTick(window, platform::TickCount());
-      break;
-    case ReplayStep::Wait:
-      platform::SleepMilliseconds(1);
-      break;
   }
 }
 

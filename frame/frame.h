@@ -16,9 +16,6 @@ WindowGeometry ComputeWindowGeometry(std::uint32_t screenWidth, std::uint32_t sc
 // The whole program: dialog, class, window, main loop; ends the process.
 [[noreturn]] void RunProgram();
 void IdlePass();
-// One step of a replay where the main loop finds no message: an idle pass, an input or a
-// tick of the file's, or a millisecond's wait for a tick that is not due yet.
-void ReplayTurn(platform::Handle window);
 void UpdateClock();
 void PaceFrame(std::uint32_t rate);
 void MeasureRate();

@@ -61,6 +61,28 @@ bool MoveHead(TickOutcome& outcome) {
   return true;
 }
 
+// Moves the tail one cell along the trail and clears the cell it leaves.
+void AdvanceTail() {
+  std::uint8_t& tail = Cell(gameState.tailX, gameState.tailY);
+  switch (tail) {
+    case BodyRight:
+      gameState.tailX += 1;
+      break;
+    case BodyDown:
+      gameState.tailY += 1;
+      break;
+    case BodyLeft:
+      gameState.tailX -= 1;
+      break;
+    case BodyUp:
+      gameState.tailY -= 1;
+      break;
+    default:
+      break;  // a head code or an empty cell: the tail stays
+  }
+  tail = Empty;
+}
+
 void MoveTail() {
   if (gameState.growth != 0) {
     gameState.growth -= 1;
@@ -135,27 +157,6 @@ void BuildMaze() {
   }
 }
 
-void AdvanceTail() {
-  std::uint8_t& tail = Cell(gameState.tailX, gameState.tailY);
-  switch (tail) {
-    case BodyRight:
-      gameState.tailX += 1;
-      break;
-    case BodyDown:
-      gameState.tailY += 1;
-      break;
-    case BodyLeft:
-      gameState.tailX -= 1;
-      break;
-    case BodyUp:
-      gameState.tailY -= 1;
-      break;
-    default:
-      break;  // a head code or an empty cell: the tail stays
-  }
-  tail = Empty;
-}
-
 void DropItem() {
   const std::uint32_t column = NextRandom(64);
   if (column >= BoardColumns) return;
@@ -168,7 +169,7 @@ void DropItem() {
   if (cell == Empty) cell = static_cast<std::uint8_t>(kind);
 }
 
-TickOutcome RunTick() {
+TickOutcome MoveSnake() {
   TickOutcome outcome;
   if (gameState.halted != 0) return outcome;
   outcome.ran = true;

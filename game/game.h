@@ -88,9 +88,8 @@ struct TickOutcome {
   bool moved = false;     // the head moved on the board: the score is drawn
   bool ended = false;     // the game ended: the end sound and the report
 };
-// One tick of the rules: moving, eating, growing, shedding, the item drop, the end.
-TickOutcome RunTick();
-void AdvanceTail();
+// The rules of one tick: moving, eating, growing, shedding, the item drop, the end.
+TickOutcome MoveSnake();
 void DropItem();
 
 }  // namespace snake

@@ -1,132 +1,21 @@
+// Recording and replaying a session, and the face the window and the frame meet it by.
 #include "session/session.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/classic/text.h"
+#include "records/records.h"
+#include "session/session_state.h"
 
 namespace snake {
 
 namespace {
 
 using classic::TextWriter;
-
-// Version 2 checks the picture at each game's end; a file of version 1 still replays.
-constexpr const char* Header = "snake-session 2";
-constexpr std::uint32_t KeyDown = platform::message::KeyDown;
-constexpr std::uint32_t Command = platform::message::Command;
-constexpr std::uint32_t Close = platform::message::Close;
-
-// Exit codes of a replay that cannot go on: its file, or the game, is not what it recorded.
-constexpr std::uint32_t UnreadableFile = 2;
-constexpr std::uint32_t Diverged = 3;
-
-// What was recorded reaches the file when the clock read has moved on this far since it last
-// did, besides at each game's end.
-constexpr std::uint32_t FlushEvery = 2000;
-constexpr std::size_t MaxWords = 6;
-
-// The session's whole state, put back to program start at once.
-struct SessionState {
-  SessionMode mode = SessionMode::Play;
-  platform::Handle file = 0;
-  char fileName[256] = {};
-  bool replayingInput = false;
-  std::uint32_t version = 0;  // of the file replayed
-
-  // Time readings are written as the change since the one before; the first as `clock T`.
-  bool timeStarted = false;
-  std::uint32_t lastTime = 0;
-
-  // Recording: the lines held for the file, and the line being composed or just read.
-  char output[16384] = {};
-  std::size_t outputLength = 0;
-  char line[512] = {};
-  bool clockPending = false;
-  std::uint32_t pendingClock = 0;
-  std::uint32_t flushedAt = 0;
-  bool flushDue = false;
-
-  // Replaying: what was read of the file, and the words of the line taken.
-  char input[65536] = {};
-  std::size_t inputStart = 0, inputEnd = 0;
-  bool inputDone = false;
-  std::uint32_t lineNumber = 0;
-  bool lineHeld = false;  // the line read is not taken yet: its tick is not due
-  const char* words[MaxWords] = {};
-  std::size_t wordCount = 0;
-  const char* quoted = nullptr;  // the `over` line's text, unescaped in place
-
-  // The replay's clock against the recording's: a tick is due when the host has moved on from
-  // the first idle pass as far as the recording had.
-  bool paced = false;
-  std::uint32_t recordBase = 0, hostBase = 0;
-  std::uint32_t idleClock = 0, idleRate = 0;
-};
-SessionState state;
-
-// A line for the player about the session file: "snake: WHAT FILE[, line N]: DETAIL".
-void Tell(const char* what, std::uint32_t lineNumber, const char* detail) {
-  char message[512];
-  TextWriter text(message, sizeof message);
-  text.Put("snake: ").Put(what).Put(' ').Put(state.fileName);
-  if (lineNumber != 0) text.Put(", line ").Number(lineNumber);
-  text.Put(": ").Put(detail);
-  platform::ReportProblem(message);
-}
+using namespace sessionfile;
 
 // ---- recording -----------------------------------------------------------------------
-
-void CloseFile() {
-  if (state.file != 0) platform::CloseFile(state.file);
-  state.file = 0;
-}
-
-// A failed write is said once; the game plays on unrecorded.
-void StopRecording() {
-  Tell("the session could not be recorded in", 0, platform::LastFileError());
-  CloseFile();
-  state.mode = SessionMode::Play;
-  state.outputLength = 0;
-}
-
-void Flush() {
-  if (state.mode != SessionMode::Record || state.outputLength == 0) return;
-  const std::uint32_t length = static_cast<std::uint32_t>(state.outputLength);
-  if (platform::WriteFile(state.file, state.output, length) != length) {
-    StopRecording();
-    return;
-  }
-  state.outputLength = 0;
-}
-
-TextWriter StartLine() { return TextWriter(state.line, sizeof state.line); }
-
-void EndLine(TextWriter& text) {
-  text.Put('\n');
-  const std::size_t length = text.Length();
-  if (state.outputLength + length > sizeof state.output) Flush();
-  if (state.mode != SessionMode::Record) return;
-  std::memcpy(state.output + state.outputLength, state.line, length);
-  state.outputLength += length;
-  if (state.flushDue) {
-    state.flushDue = false;
-    Flush();
-  }
-}
-
-void WriteLine(const char* word) {
-  TextWriter text = StartLine();
-  text.Put(word);
-  EndLine(text);
-}
-
-void WriteLine(const char* word, std::uint32_t value) {
-  TextWriter text = StartLine();
-  text.Put(word).Put(' ').Number(value);
-  EndLine(text);
-}
 
 bool BeyondLongestGap(std::int32_t change) {
   return change > static_cast<std::int32_t>(LongestGap) ||
@@ -199,91 +88,30 @@ void Record(Reading reading, std::uint32_t value) {
   }
 }
 
+void RecordInput(std::uint32_t message, std::uintptr_t wParam) {
+  if (state.mode != SessionMode::Record) return;
+  if (message == KeyDown) WriteLine("key", static_cast<std::uint32_t>(wParam));
+  if (message == Command) WriteLine("command", static_cast<std::uint32_t>(wParam));
+  if (message == Close) WriteLine("close");
+}
+
+void RecordBoxTime(std::uint32_t open) {
+  if (state.mode != SessionMode::Record) return;
+  if (open > LongestGap) {
+    StopBeforeGap();
+    return;
+  }
+  WriteLine("box", open);
+}
+
 // ---- replaying -----------------------------------------------------------------------
 
-[[noreturn]] void Fail(std::uint32_t code, const char* detail) {
-  Tell("cannot replay", state.lineNumber, detail);
+// The replay ends here, where the recording did: the process ends with code 0.
+[[noreturn]] void EndReplay() {
   CloseFile();
-  platform::EndProcess(code);
+  state.mode = SessionMode::Play;
+  platform::EndProcess(0);
 }
-
-bool Refill() {
-  if (state.inputDone) return false;
-  if (state.inputStart > 0) {
-    std::memmove(state.input, state.input + state.inputStart, state.inputEnd - state.inputStart);
-    state.inputEnd -= state.inputStart;
-    state.inputStart = 0;
-  }
-  const std::uint32_t room = static_cast<std::uint32_t>(sizeof state.input - state.inputEnd);
-  const std::uint32_t got = platform::ReadFile(state.file, state.input + state.inputEnd, room);
-  if (got == 0) state.inputDone = true;
-  state.inputEnd += got;
-  return got != 0;
-}
-
-// Splits the line into words; the rest of an `over` line after its numbers is a quoted text.
-bool SplitWords() {
-  state.wordCount = 0;
-  state.quoted = nullptr;
-  char* at = state.line;
-  while (*at != '\0') {
-    while (*at == ' ' || *at == '\t') *at++ = '\0';
-    if (*at == '\0') break;
-    if (*at == '"') {
-      state.quoted = ++at;
-      char* to = at;
-      for (; *at != '"'; ++at) {
-        if (*at == '\0') return false;
-        if (*at == '\\' && (at[1] == '"' || at[1] == '\\')) ++at;
-        *to++ = *at;
-      }
-      *to = '\0';
-      ++at;
-      while (*at == ' ' || *at == '\t') ++at;
-      return *at == '\0';
-    }
-    if (state.wordCount == MaxWords) return false;
-    state.words[state.wordCount++] = at;
-    while (*at != '\0' && *at != ' ' && *at != '\t') ++at;
-  }
-  return true;
-}
-
-// The next line that is not blank or a comment, into the state's line; false at the file's end.
-bool ReadLine() {
-  for (;;) {
-    const char* newline = nullptr;
-    for (;;) {
-      newline = static_cast<const char*>(
-          std::memchr(state.input + state.inputStart, '\n', state.inputEnd - state.inputStart));
-      if (newline != nullptr || !Refill()) break;
-    }
-    const std::size_t available = state.inputEnd - state.inputStart;
-    if (newline == nullptr && available == 0) return false;
-    std::size_t length = newline != nullptr
-                             ? static_cast<std::size_t>(newline - state.input) - state.inputStart
-                             : available;
-    ++state.lineNumber;
-    if (length >= sizeof state.line) Fail(UnreadableFile, "the line is too long");
-    std::memcpy(state.line, state.input + state.inputStart, length);
-    state.inputStart += length + (newline != nullptr ? 1 : 0);
-    if (length > 0 && state.line[length - 1] == '\r') --length;
-    state.line[length] = '\0';
-    if (std::memchr(state.line, '\0', length) != nullptr) {
-      Fail(UnreadableFile, "the line holds a NUL");
-    }
-    const char* first = state.line;
-    while (*first == ' ' || *first == '\t') ++first;
-    if (*first == '\0' || *first == '#') continue;
-    if (!SplitWords()) Fail(UnreadableFile, "the line does not parse");
-    return true;
-  }
-}
-
-bool Is(const char* word) { return state.wordCount > 0 && std::strcmp(state.words[0], word) == 0; }
-
-void Arguments(std::size_t count);
-std::uint32_t Number(std::size_t i, bool change = false);
 
 // The next line, taken; cut short when the file ends before its last line. The `clock` line
 // comes before the first time reading, whichever the game made first (an idle pass, or New
@@ -319,28 +147,6 @@ bool Known() {
   text.Put("the recording has '").Put(state.words[0]).Put("' where the game ").Put(where);
   text.Put(": the replay has gone another way than the game it recorded");
   Fail(Diverged, detail);
-}
-
-// Word i of the line as a number: unsigned, or a time change that may be negative.
-std::uint32_t Number(std::size_t i, bool change) {
-  const std::string_view word = i < state.wordCount ? state.words[i] : "";
-  const bool negative = change && !word.empty() && word.front() == '-';
-  std::uint64_t value = 0;
-  if (!classic::ReadNumber(negative ? word.substr(1) : word, negative ? 0x80000000u : 0xFFFFFFFFu,
-                           value)) {
-    Fail(UnreadableFile, change ? "a time change is a whole number of milliseconds"
-                                : "the line lacks a number from 0 to 4294967295");
-  }
-  if (change && value > LongestGap) {
-    Fail(UnreadableFile, "a time change is at most a day (86400000 ms) either way");
-  }
-  return negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-}
-
-void Arguments(std::size_t count) {
-  if (state.wordCount != count + 1 || state.quoted != nullptr) {
-    Fail(UnreadableFile, "the line has other words than its kind takes");
-  }
 }
 
 // The next line must be `word`: the game reads here what the recording read.
@@ -427,12 +233,64 @@ std::uint32_t Replay(Reading reading, std::uint32_t value) {
   return value;
 }
 
+// The end-of-game box: how long the replay shows it (the recorded time), with whether the
+// recording ended while it was open.
+std::uint32_t ReplayedBoxTime(bool& recordingEndsInIt) {
+  TakeLine();
+  // The recording ended with the box open: the replay shows it, then ends there too.
+  recordingEndsInIt = Is("end");
+  if (recordingEndsInIt) return 1;
+  if (!Is("box")) Unexpected("shows its message box");
+  const std::uint32_t open = BoxTime();
+  // A box the recording's player closed at once is closed as soon as it can be.
+  return open != 0 ? open : 1;
+}
+
+// The replay, a step at a time, for the main loop. Wait while the next tick is not yet due (the
+// replay keeps its recorded pace). Ends the process at the file's end or at a line it cannot
+// take.
+enum class ReplayStep : std::uint8_t { Idle, Input, Tick, Wait };
+struct ReplayEvent {
+  ReplayStep step;
+  std::uint32_t message;  // Input: KeyDown, Command or Close
+  std::uintptr_t wParam;
+};
+ReplayEvent NextReplayEvent() {
+  TakeLine();
+  if (Is("idle")) {
+    Arguments(2);
+    state.idleClock = state.lastTime + Number(1, true);
+    state.idleRate = state.idleClock + Number(2, true);
+    state.lastTime = state.idleRate;
+    return {ReplayStep::Idle, 0, 0};
+  }
+  if (Is("key") || Is("command")) {
+    Arguments(1);
+    return {ReplayStep::Input, Is("key") ? KeyDown : Command, Number(1)};
+  }
+  if (Is("close")) {
+    Arguments(0);
+    return {ReplayStep::Input, Close, 0};
+  }
+  if (Is("tick")) {
+    Arguments(1);
+    const std::uint32_t due = state.lastTime + Number(1, true);
+    // Keeps the recorded pace where no idle pass did (an open menu held the loop).
+    if (state.paced && static_cast<std::int32_t>((platform::TickCount() - state.hostBase) -
+                                                 (due - state.recordBase)) < 0) {
+      state.lineHeld = true;
+      return {ReplayStep::Wait, 0, 0};
+    }
+    state.lastTime = due;
+    return {ReplayStep::Tick, 0, 0};
+  }
+  if (Is("end")) EndReplay();
+  Unexpected("takes its next input, tick or idle pass");
+}
+
 }  // namespace
 
 SessionMode CurrentSessionMode() { return state.mode; }
-
-// Mended: a replay wrote its own games' best scores into the player's score file.
-bool KeepsBestScore() { return state.mode != SessionMode::Replay; }
 
 bool StartSession(SessionMode wanted, const char* name) {
   ResetSession();
@@ -486,7 +344,7 @@ void EndSession() {
   if (state.mode == SessionMode::Record) {
     WriteLine("end");
     Flush();
-  } else if (state.mode == SessionMode::Replay && state.replayingInput) {
+  } else if (state.mode == SessionMode::Replay && state.replaying) {
     // The replay closes the game where the recording did: the file's last line follows.
     Expect("end", "closes");
   }
@@ -506,22 +364,71 @@ void ResetSession() {
   state = {};
 }
 
+// ---- the session's face --------------------------------------------------------------
+
+bool EndsStartupDialogAtOnce() { return state.mode == SessionMode::Replay; }
+
 std::uint32_t TakeReading(Reading reading, std::uint32_t value) {
   if (state.mode == SessionMode::Record) Record(reading, value);
   if (state.mode == SessionMode::Replay) return Replay(reading, value);
   return value;
 }
 
-void RecordInput(std::uint32_t message, std::uintptr_t wParam) {
-  if (state.mode != SessionMode::Record) return;
-  if (message == KeyDown) WriteLine("key", static_cast<std::uint32_t>(wParam));
-  if (message == Command) WriteLine("command", static_cast<std::uint32_t>(wParam));
-  if (message == Close) WriteLine("close");
+// Mended: a replay wrote its own games' best scores into the player's score file.
+std::uint32_t ReadBestScore(std::uint32_t best) {
+  if (state.mode != SessionMode::Replay) ReadScoreSlot(ScoreFile, best, BestScoreSlot);
+  return TakeReading(Reading::Best, best);
 }
 
-void RecordTick(std::uint32_t systemTime) {
+void StoreNewBest(std::uint32_t best) {
+  if (state.mode != SessionMode::Replay) StoreBestScore(best);
+}
+
+LoopTurn TakeLoopTurn(platform::Handle window) {
+  if (state.mode != SessionMode::Replay) return LoopTurn::Idle;
+  const ReplayEvent event = NextReplayEvent();
+  switch (event.step) {
+    case ReplayStep::Idle:
+      return LoopTurn::Idle;
+    case ReplayStep::Input:
+      state.replaying = true;
+      platform::SendInputMessage(window, event.message, event.wParam);
+      state.replaying = false;
+      return LoopTurn::Taken;
+    case ReplayStep::Tick:
+      state.tickDue = true;
+      return LoopTurn::Tick;
+    case ReplayStep::Wait:
+      platform::SleepMilliseconds(1);
+      return LoopTurn::Taken;
+  }
+  return LoopTurn::Taken;
+}
+
+bool TakesInput(std::uint32_t message, std::uintptr_t wParam) {
+  if (state.mode == SessionMode::Replay && !state.replaying) {
+    return message == Close || (message == KeyDown && wParam == platform::key::Escape);
+  }
+  RecordInput(message, wParam);
+  return true;
+}
+
+bool TakesTick() {
+  if (state.mode != SessionMode::Replay) return true;
+  const bool due = state.tickDue;
+  state.tickDue = false;
+  return due;
+}
+
+void TickRan(bool ran, std::uint32_t systemTime) {
+  if (!ran) {
+    if (state.mode == SessionMode::Replay) Fail(Diverged, "a recorded tick finds the game halted");
+    return;
+  }
   if (state.mode == SessionMode::Record) WriteTime("tick", systemTime);
 }
+
+bool ChecksGameEnds() { return state.mode != SessionMode::Play; }
 
 void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason,
                    std::uint32_t picture, const char* text) {
@@ -558,68 +465,17 @@ void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason
   }
 }
 
-std::uint32_t ReplayedBoxTime(bool& recordingEndsInIt) {
-  TakeLine();
-  // The recording ended with the box open: the replay shows it, then ends there too.
-  recordingEndsInIt = Is("end");
-  if (recordingEndsInIt) return 1;
-  if (!Is("box")) Unexpected("shows its message box");
-  const std::uint32_t open = BoxTime();
-  // A box the recording's player closed at once is closed as soon as it can be.
-  return open != 0 ? open : 1;
+bool ShowReportBox(platform::Handle owner, const char* text) {
+  if (state.mode == SessionMode::Replay) {
+    bool recordingEndsInIt = false;
+    const std::uint32_t closeAfter = ReplayedBoxTime(recordingEndsInIt);
+    const std::uint32_t open =
+        platform::ShowMessageBox(owner, text, ReportTitle, MessageBoxInformationOk, closeAfter);
+    if (recordingEndsInIt) EndReplay();
+    return open < closeAfter;
+  }
+  RecordBoxTime(platform::ShowMessageBox(owner, text, ReportTitle, MessageBoxInformationOk));
+  return false;
 }
-
-void RecordBoxTime(std::uint32_t open) {
-  if (state.mode != SessionMode::Record) return;
-  if (open > LongestGap) {
-    StopBeforeGap();
-    return;
-  }
-  WriteLine("box", open);
-}
-
-ReplayEvent NextReplayEvent() {
-  TakeLine();
-  if (Is("idle")) {
-    Arguments(2);
-    state.idleClock = state.lastTime + Number(1, true);
-    state.idleRate = state.idleClock + Number(2, true);
-    state.lastTime = state.idleRate;
-    return {ReplayStep::Idle, 0, 0};
-  }
-  if (Is("key") || Is("command")) {
-    Arguments(1);
-    return {ReplayStep::Input, Is("key") ? KeyDown : Command, Number(1)};
-  }
-  if (Is("close")) {
-    Arguments(0);
-    return {ReplayStep::Input, Close, 0};
-  }
-  if (Is("tick")) {
-    Arguments(1);
-    const std::uint32_t due = state.lastTime + Number(1, true);
-    // Keeps the recorded pace where no idle pass did (an open menu held the loop).
-    if (state.paced && static_cast<std::int32_t>((platform::TickCount() - state.hostBase) -
-                                                 (due - state.recordBase)) < 0) {
-      state.lineHeld = true;
-      return {ReplayStep::Wait, 0, 0};
-    }
-    state.lastTime = due;
-    return {ReplayStep::Tick, 0, 0};
-  }
-  if (Is("end")) EndReplay();
-  Unexpected("takes its next input, tick or idle pass");
-}
-
-void EndReplay() {
-  CloseFile();
-  state.mode = SessionMode::Play;
-  platform::EndProcess(0);
-}
-
-void ReplayDiverged(const char* what) { Fail(Diverged, what); }
-
-bool ReplayingInput() { return state.replayingInput; }
-void SetReplayingInput(bool replaying) { state.replayingInput = replaying; }
 
 }  // namespace snake

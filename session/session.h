@@ -4,6 +4,10 @@
 // clock and rate meter of each idle pass, New Game's seed and start, the best score read at
 // start, how long each message box stayed open), with the check values of each game's end.
 // The format is described in docs/SESSIONS.md.
+//
+// The layers above meet a session only through the functions of its face below, named for
+// what the game does (takes input, runs a tick, shows its box); none of them asks whether a
+// session is played, recorded or replayed.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +17,10 @@
 namespace snake {
 
 enum class SessionMode : std::uint8_t { Play, Record, Replay };
+// For the program's shell (a recording to save when the program is ended from outside).
 SessionMode CurrentSessionMode();
-// Whether the game reads and writes the player's score file. A replay does neither: it plays
-// the recorded best scores, and the player's file keeps its bytes.
-bool KeepsBestScore();
+
+// ---- the program's shell ---------------------------------------------------------------
 
 // Opens the session file before the program runs; false, with a line for the player, when
 // a replay cannot be read. A recording that cannot be written is said once and the game
@@ -42,40 +46,49 @@ void SaveRecording();
 constexpr std::uint32_t LongestGap = 86'400'000;
 void ResetSession();  // no session: program start
 
+// ---- the session's face, for the window and the frame ------------------------------------
+
+// A replay ends the start-up dialog at once: its recording began when the dialog had ended.
+bool EndsStartupDialogAtOnce();
+
 // What the game reads from its host, as the session has it: playing, the value read is the
 // value taken; recording, it is also written down; replaying, the recorded value is taken.
 enum class Reading : std::uint8_t { Clock, Rate, Start, Seed, Best };
 std::uint32_t TakeReading(Reading reading, std::uint32_t value);
 
-// What the window received and the ticks that ran, written down while recording.
-void RecordInput(std::uint32_t message, std::uintptr_t wParam);
-void RecordTick(std::uint32_t systemTime);
+// The best score read at start and stored at a new best: a replay plays the recorded best
+// scores and leaves the player's score file as it was.
+std::uint32_t ReadBestScore(std::uint32_t best);
+void StoreNewBest(std::uint32_t best);
 
-// The end of a game: its check values (with a checksum of the picture the player saw then)
-// are recorded, or a replay is checked against them, and ends, saying where, when it differs.
+// The main loop's turn when no message waits. Idle: its idle pass. Tick: a replay's next tick,
+// due now, which the game runs at once (TakesTick lets it through). Taken: the session took the
+// turn itself (a replay's input handed to the window, or a millisecond's wait for a tick not
+// yet due).
+enum class LoopTurn : std::uint8_t { Idle, Tick, Taken };
+LoopTurn TakeLoopTurn(platform::Handle window);
+
+// Input the window received from its host (not from its own handling): true when the game
+// handles it. A recording writes it down; a replay takes its input from its file alone, but for
+// the player's Escape and close box, which end the replay.
+bool TakesInput(std::uint32_t message, std::uintptr_t wParam);
+// A tick the game timer or the main loop brings: true when the game runs it. A replay's ticks
+// come from its file (LoopTurn::Tick), not from the timer.
+bool TakesTick();
+// The tick has run, or found the game halted: a recording writes down one that ran; a replay
+// whose recorded tick finds the game halted has gone another way, said where, and ends.
+void TickRan(bool ran, std::uint32_t systemTime);
+
+// Whether the game's ends are checked, with a checksum of the picture the player saw: only a
+// session recorded or replayed needs it, plain play skips the hash.
+bool ChecksGameEnds();
+// The end of a game: its check values are recorded, or a replay is checked against them, and
+// ends, saying where, when it differs.
 void CheckGameOver(std::uint32_t score, std::uint32_t best, std::uint32_t reason,
                    std::uint32_t picture, const char* text);
-// The end-of-game box: how long a replay shows it (the recorded time), with whether the
-// recording ended while it was open; and, recording, how long it was open.
-std::uint32_t ReplayedBoxTime(bool& recordingEndsInIt);
-void RecordBoxTime(std::uint32_t open);
-
-// The replay, a step at a time, for the main loop.
-enum class ReplayStep : std::uint8_t { Idle, Input, Tick, Wait };
-struct ReplayEvent {
-  ReplayStep step;
-  std::uint32_t message;  // Input: KeyDown, Command or Close
-  std::uintptr_t wParam;
-};
-// The next thing to do: Wait while the next tick is not yet due (the replay keeps its
-// recorded pace). Ends the process at the file's end or at a line it cannot take.
-ReplayEvent NextReplayEvent();
-// The replay ends here, where the recording did: the process ends with code 0.
-[[noreturn]] void EndReplay();
-// A replay whose game has gone another way than the recording: says where, then ends.
-[[noreturn]] void ReplayDiverged(const char* what);
-// Whether the input now arriving at the window is the replay's own, not the player's.
-bool ReplayingInput();
-void SetReplayingInput(bool replaying);
+// The end-of-game box with its text, owned by the main window: a replay shows it for the
+// recorded time (and ends where its recording ended with it open), a recording keeps how long
+// it stood. True when the player closed a replay's box before its time, which ends the replay.
+bool ShowReportBox(platform::Handle owner, const char* text);
 
 }  // namespace snake

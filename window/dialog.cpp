@@ -77,9 +77,7 @@ std::intptr_t StartupDialogProc(platform::Handle dialog, std::uint32_t msg, std:
       const platform::Handle icon = AddControl(dialog, IconControl);
       MainWindowClass.icon = platform::LoadImageFile(IconControl.file, platform::ImageType::Icon);
       platform::SetControlImage(icon, platform::ImageType::Icon, MainWindowClass.icon);
-      // A replay starts at once: its recording began when this dialog had ended.
-      if (CurrentSessionMode() == SessionMode::Replay)
-        StartupDialogProc(dialog, message::Close, 0, 0);
+      if (EndsStartupDialogAtOnce()) StartupDialogProc(dialog, message::Close, 0, 0);
       return 1;
     }
     case message::Command:

@@ -10,20 +10,12 @@ namespace snake {
 
 namespace {
 
-// The message box at a game's end, as the session has it: a replay shows it for the recorded
-// time (and ends where its recording ended with it open), a recording keeps how long it stood.
-// True when the player closed a replay's box before its time.
-bool ShowReportBox(platform::Handle owner, const char* text) {
-  if (CurrentSessionMode() == SessionMode::Replay) {
-    bool recordingEndsInIt = false;
-    const std::uint32_t closeAfter = ReplayedBoxTime(recordingEndsInIt);
-    const std::uint32_t open =
-        platform::ShowMessageBox(owner, text, ReportTitle, MessageBoxInformationOk, closeAfter);
-    if (recordingEndsInIt) EndReplay();
-    return open < closeAfter;
+// Quirk: a busy wait that handles no messages, so the game stands still for its second;
+// the unsigned difference survives the wrap.
+void WaitMilliseconds(std::uint32_t milliseconds) {
+  const std::uint32_t start = platform::TickCount();
+  while (platform::TickCount() - start < milliseconds) {
   }
-  RecordBoxTime(platform::ShowMessageBox(owner, text, ReportTitle, MessageBoxInformationOk));
-  return false;
 }
 
 }  // namespace
@@ -64,25 +56,16 @@ void ShutDown() {
   ReleaseSystemSheet();
 }
 
-void WaitMilliseconds(std::uint32_t milliseconds) {
-  // Quirk: a busy wait that handles no messages, so the game stands still for its second;
-  // the unsigned difference survives the wrap.
-  const std::uint32_t start = platform::TickCount();
-  while (platform::TickCount() - start < milliseconds) {
-  }
-}
-
 bool ReportGameOver(platform::Handle owner) {
   if (gameState.score > gameState.bestScore) {
     gameState.bestScore = gameState.score;
-    if (KeepsBestScore()) StoreBestScore(gameState.bestScore);
+    StoreNewBest(gameState.bestScore);
     CopyPiece(BackBuffer(), BestFieldX, PatchRow, WideBlankPatch);
     DrawField(gameState.bestScore, BestFieldX);
     DrawScoreField(gameState.score, ScoreFieldX);
   }
   ComposeLastReport(gameState.endReason, gameState.score, gameState.minutes, gameState.seconds);
-  // Only a session recorded or replayed holds what the player saw: plain play skips the hash.
-  const std::uint32_t seen = CurrentSessionMode() == SessionMode::Play ? 0 : SeenChecksum();
+  const std::uint32_t seen = ChecksGameEnds() ? SeenChecksum() : 0;
   CheckGameOver(gameState.score, gameState.bestScore, gameState.endReason, seen, ReportText());
   gameState.endReason = NotEnded;
   return ShowReportBox(owner, ReportText());

@@ -49,8 +49,7 @@ void OnCreate(platform::Handle window) {
   ResetBoardAndShow(window);
   platform::SetTimer(window, GameTimerId, SpeedPeriods[Slow], StepGame);
   platform::CheckMenuItem(mainMenu, command::SpeedSlow, true);
-  if (KeepsBestScore()) ReadScoreSlot(ScoreFile, gameState.bestScore, BestScoreSlot);
-  gameState.bestScore = TakeReading(Reading::Best, gameState.bestScore);
+  gameState.bestScore = ReadBestScore(gameState.bestScore);
   DrawZeroStrip();
 }
 
@@ -146,18 +145,10 @@ void ToggleMaze(platform::Handle window) {
 }  // namespace
 
 void StepGame(platform::Handle window, std::uint32_t, std::uintptr_t, std::uint32_t systemTime) {
-  if (CurrentSessionMode() == SessionMode::Replay) return;  // a replay's ticks come from its file
-  PlayTick(window, systemTime);
-}
-
-void PlayTick(platform::Handle window, std::uint32_t systemTime) {
-  const TickOutcome tick = RunTick();
-  if (!tick.ran) {
-    if (CurrentSessionMode() == SessionMode::Replay)
-      ReplayDiverged("a recorded tick finds the game halted");
-    return;
-  }
-  RecordTick(systemTime);
+  if (!TakesTick()) return;  // a replay's ticks come from its file, not from the timer
+  const TickOutcome tick = MoveSnake();
+  TickRan(tick.ran, systemTime);
+  if (!tick.ran) return;
   if (tick.ateApple) platform::PlayWave(PopSound);
   // Quirk: the tick draws the score one pixel right of the others: the strip always looked so.
   if (tick.moved) DrawScoreField(gameState.score, TickScoreFieldX);
@@ -212,18 +203,8 @@ void RunCommand(platform::Handle window, std::uint32_t id) {
 
 namespace {
 
-// Input the window received from its host, not from its own handling (Escape and Exit close
-// the window through it): what a recording keeps, and what a replay takes only from its file,
-// but for the player's Escape and close box, which end the replay.
-bool TakesInput(std::uint32_t msg, std::uintptr_t wParam) {
-  if (windowState.inputDepth > 0) return true;
-  if (CurrentSessionMode() == SessionMode::Replay && !ReplayingInput()) {
-    return msg == message::Close || (msg == message::KeyDown && wParam == key::Escape);
-  }
-  RecordInput(msg, wParam);
-  return true;
-}
-
+// Input the window handles while it handles input of its own making (Escape and Exit close the
+// window through it) is not input from its host.
 struct InputScope {
   InputScope() { ++windowState.inputDepth; }
   ~InputScope() { --windowState.inputDepth; }
@@ -233,8 +214,9 @@ struct InputScope {
 
 std::intptr_t MainWindowProc(platform::Handle window, std::uint32_t msg, std::uintptr_t wParam,
                              std::intptr_t lParam) {
-  if (msg == message::KeyDown || msg == message::Command || msg == message::Close) {
-    if (!TakesInput(msg, wParam)) return 0;
+  if ((msg == message::KeyDown || msg == message::Command || msg == message::Close) &&
+      windowState.inputDepth == 0 && !TakesInput(msg, wParam)) {
+    return 0;
   }
   const InputScope scope;
   switch (msg) {

@@ -56,11 +56,10 @@ constexpr std::uint32_t MainWindowStyle = 0x90CA0000u;
 std::intptr_t MainWindowProc(platform::Handle window, std::uint32_t message, std::uintptr_t wParam,
                              std::intptr_t lParam);
 void RunCommand(platform::Handle window, std::uint32_t id);
-// The game timer's callback: one tick, then its sound, score, repaint and report.
+// One tick of the game: the rules' move, then its sound, score, repaint and report. The game
+// timer's callback; a replay's main loop runs its recorded ticks through it too.
 void StepGame(platform::Handle window, std::uint32_t message, std::uintptr_t timerId,
               std::uint32_t systemTime);
-// One tick and what follows from it; a replay runs its recorded ticks through it.
-void PlayTick(platform::Handle window, std::uint32_t systemTime);
 // What New Game seeds the random source with: the low half of the high-resolution counter,
 // or the tick count where the counter fails.
 std::uint32_t ReadSeed();
@@ -73,7 +72,6 @@ void ResetWindowState();  // no window, no menu, no music, an empty class record
 void StartMusic(platform::Handle window, platform::Handle menu);
 void StopMusic(platform::Handle menu);
 void ShutDown();
-void WaitMilliseconds(std::uint32_t milliseconds);
 std::uint32_t MusicDevice();  // the open record's device identifier, 0 for none
 bool ReportGameOver(platform::Handle owner);
 
