@@ -39,6 +39,8 @@ struct DrawingState {
   // unknown. Both are bytes, so a paint compares eight cells at a time.
   std::uint8_t paintedCodes[BoardCells] = {};
   std::uint8_t unknownCells[BoardCells] = {};
+
+  Overlay lastOverlay = Overlay::Pause;
 };
 DrawingState drawing;
 
@@ -247,12 +249,15 @@ void DrawRateField(std::uint32_t value) {
   DrawField(value, RateFieldX);
 }
 
-void ShowOverlay(platform::Handle window, platform::Overlay overlay) {
-  const Piece& piece = overlay == platform::Overlay::Music ? MusicOverlay : PauseOverlay;
+void ShowOverlay(platform::Handle window, Overlay overlay) {
+  const Piece& piece = overlay == Overlay::Music ? MusicOverlay : PauseOverlay;
+  drawing.lastOverlay = overlay;
   CopyPiece(drawing.windowPicture, OverlayX, OverlayY, piece);
-  platform::PresentOverlay(window, ViewOf(drawing.windowPicture), overlay, OverlayX, OverlayY,
-                           piece.width, piece.height);
+  platform::PresentWindowPicture(window, ViewOf(drawing.windowPicture), OverlayX, OverlayY,
+                                 piece.width, piece.height);
 }
+
+Overlay LastOverlay() { return drawing.lastOverlay; }
 
 void CopyBackBufferToWindow() {
   if (drawing.backBuffer.pixels == nullptr) return;  // released: the window keeps its last picture

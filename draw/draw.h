@@ -56,7 +56,9 @@ void DrawField(std::uint32_t value, std::int32_t x);
 void DrawScoreField(std::uint32_t value, std::int32_t x);
 void DrawRateField(std::uint32_t value);
 // Copies an overlay onto the window picture only and shows it at once.
-void ShowOverlay(platform::Handle window, platform::Overlay overlay);
+enum class Overlay : std::uint8_t { Pause, Music };
+void ShowOverlay(platform::Handle window, Overlay overlay);
+Overlay LastOverlay();  // the one shown last, for the trace of a replay's host
 // The back buffer onto the window picture: the parts drawn into either since the last copy.
 void CopyBackBufferToWindow();
 // A checksum of what the player sees at the next paint, as far as it is the game's own and no

@@ -118,12 +118,10 @@ struct Picture {
 };
 
 enum class ImageType : std::uint32_t { Bitmap = 0, Icon = 1 };  // as the game passes them
-enum class Overlay : std::uint32_t { Pause, Music };
 
 // ---- time ------------------------------------------------------------------
 std::uint32_t TickCount();  // milliseconds since the system started, wrapping
 bool ReadPerformanceCounter(std::uint64_t& count);  // false when the counter fails
-bool ReadSeedCounter(std::uint64_t& count);  // the same counter, read to seed the random source
 std::uint64_t PerformanceFrequency();
 void SleepMilliseconds(std::uint32_t milliseconds);
 void BeginTimerResolution(std::uint32_t milliseconds);
@@ -153,12 +151,10 @@ std::intptr_t DefaultWindowProc(Handle window, std::uint32_t message, std::uintp
 void InvalidateWindow(Handle window);  // the whole client area, to be painted
 // Inside the paint message: shows the whole picture.
 void PaintWindowPicture(Handle window, const Picture& picture);
-// Outside a paint: shows the given rectangle of the picture at once.
+// Outside a paint: shows the given rectangle of the picture at once (an overlay just copied
+// onto it, or the whole picture after a one-second hold).
 void PresentWindowPicture(Handle window, const Picture& picture, std::int32_t x, std::int32_t y,
                           std::int32_t width, std::int32_t height);
-// The same for an overlay just copied onto the picture; the piece is for traces.
-void PresentOverlay(Handle window, const Picture& picture, Overlay piece, std::int32_t x,
-                    std::int32_t y, std::int32_t width, std::int32_t height);
 
 // ---- the game timer --------------------------------------------------------
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback);

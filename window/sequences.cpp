@@ -24,7 +24,7 @@ std::uint32_t MusicDevice() { return windowState.music.deviceId; }
 
 void StartMusic(platform::Handle window, platform::Handle menu) {
   WindowState::MusicOpenRecord& record = windowState.music;
-  ShowOverlay(window, platform::Overlay::Music);
+  ShowOverlay(window, Overlay::Music);
   record.elementName = MusicFile;
   if (const std::uint32_t device = platform::OpenMidi(record.elementName); device != 0) {
     record.deviceId = device;

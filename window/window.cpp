@@ -19,7 +19,7 @@ void ResetWindowState() { windowState = {}; }
 
 std::uint32_t ReadSeed() {
   std::uint64_t count = 0;
-  if (platform::ReadSeedCounter(count)) return static_cast<std::uint32_t>(count);
+  if (platform::ReadPerformanceCounter(count)) return static_cast<std::uint32_t>(count);
   return platform::TickCount();
 }
 
@@ -111,7 +111,7 @@ void NewGame(platform::Handle window) {
 void TogglePause(platform::Handle window) {
   if (gameState.paused == 0) {
     platform::CheckMenuItem(mainMenu, command::Pause, true);
-    ShowOverlay(window, platform::Overlay::Pause);
+    ShowOverlay(window, Overlay::Pause);
     gameState.halted = 1;
     gameState.paused = 1;
   } else {

@@ -43,6 +43,10 @@ void WriteGameState(const char* event) {
       .Emit();
 }
 
+const char* OverlayShown() {
+  return snake::LastOverlay() == snake::Overlay::Music ? "music" : "pause";
+}
+
 platform::Picture Picture(virtualhost::Dump which) {
   return snake::ViewOf(which == virtualhost::Dump::Window ? snake::WindowPicture()
                                                           : snake::BackBuffer());
@@ -76,6 +80,7 @@ void ObserveGame() {
   observer.tickWillRun = TickWillRun;
   observer.writeState = WriteGameState;
   observer.picture = Picture;
+  observer.overlay = OverlayShown;
   virtualhost::Observe(observer);
 }
 

@@ -553,11 +553,6 @@ void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::i
   gtkhost::EndClientDrawing(drawing);
 }
 
-void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t x, std::int32_t y,
-                    std::int32_t width, std::int32_t height) {
-  PresentWindowPicture(window, picture, x, y, width, height);
-}
-
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
   TimerSource* timer = FindTimer(window, id, true);
   if (timer == nullptr) return;

@@ -22,8 +22,6 @@ bool ReadPerformanceCounter(std::uint64_t& count) {
   return true;
 }
 
-bool ReadSeedCounter(std::uint64_t& count) { return ReadPerformanceCounter(count); }
-
 std::uint64_t PerformanceFrequency() { return 1000000000u; }
 
 void SleepMilliseconds(std::uint32_t milliseconds) {

@@ -49,6 +49,14 @@ std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam) {
   return host.windowClass.windowProc(host.window, message, wParam, 0);
 }
 
+// Input handed to the window; nested input (Escape's close) is handled within it.
+void SendInput(std::uint32_t message, std::uintptr_t wParam) {
+  const bool outer = !host.handlingInput;
+  host.handlingInput = true;
+  SendToWindow(message, wParam);
+  if (outer) host.handlingInput = false;
+}
+
 Timer* DueTimer() {
   Timer* due = nullptr;
   for (Timer& timer : host.timers) {
@@ -101,8 +109,7 @@ void DeliverInput() {
       .Text("kind", input.command ? "command" : "key")
       .Number("value", input.value)
       .Emit();
-  SendToWindow(input.command ? platform::message::Command : platform::message::KeyDown,
-               input.value);
+  SendInput(input.command ? platform::message::Command : platform::message::KeyDown, input.value);
 }
 
 bool InputWaiting() { return host.inputHead < host.inputs.size(); }
@@ -231,12 +238,9 @@ std::uint32_t TickCount() {
 bool ReadPerformanceCounter(std::uint64_t& count) {
   Step(ReadStep);
   count = host.config.counter + host.now * (CounterFrequency / 1'000'000);
-  return true;
-}
-
-bool ReadSeedCounter(std::uint64_t& count) {
-  ReadPerformanceCounter(count);
-  if (host.seedPending) {
+  // The script's seed: the game reads the counter while it handles input only to seed its
+  // random source (New Game), never to pace itself.
+  if (host.seedPending && host.handlingInput) {
     count = (count & 0xFFFFFFFF00000000u) | host.seed;
     host.seedPending = false;
   }
@@ -346,13 +350,13 @@ std::intptr_t DefaultWindowProc(Handle, std::uint32_t, std::uintptr_t, std::intp
 void InvalidateWindow(Handle) { host.paintPending = true; }
 // The window dumps read the game's window picture through the observer.
 void PaintWindowPicture(Handle, const Picture&) {}
-void PresentWindowPicture(Handle, const Picture&, std::int32_t, std::int32_t, std::int32_t,
-                          std::int32_t) {}
-
-void PresentOverlay(Handle, const Picture&, Overlay piece, std::int32_t x, std::int32_t y,
-                    std::int32_t, std::int32_t) {
+// A part of the window shown outside a paint is an overlay the game just copied onto it; the
+// whole window so shown is the picture back after a hold, which the dumps read anyway.
+void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height) {
+  if (width >= picture.width && height >= picture.height) return;
   TraceLine("overlay")
-      .Text("piece", piece == Overlay::Pause ? "pause" : "music")
+      .Text("piece", host.observer.overlay != nullptr ? host.observer.overlay() : "unknown")
       .Signed("x", x)
       .Signed("y", y)
       .Emit();
@@ -447,7 +451,7 @@ void SendInputMessage(Handle, std::uint32_t message, std::uintptr_t wParam) {
                      : message == platform::message::Command ? "command"
                                                              : "close";
   TraceLine("input").Text("kind", kind).Number("value", wParam).Emit();
-  SendToWindow(message, wParam);
+  SendInput(message, wParam);
 }
 
 // ---- sound -----------------------------------------------------------------

@@ -88,6 +88,7 @@ struct Host {
   std::size_t nextItem = 0;
   bool seedPending = false;
   std::uint32_t seed = 0;
+  bool handlingInput = false;  // the window is handed input: a counter read then seeds
 
   std::vector<Input> inputs;  // held input, delivered from inputHead on
   std::size_t inputHead = 0;

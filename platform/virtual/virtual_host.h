@@ -10,6 +10,10 @@
 //   the thread was held are skipped, not made up.
 // - A message box stays open for the box delay, dispatching only paints and timers, and is
 //   then closed with OK; the start-up dialog gets its push button pressed at once.
+// - A script's `seed N` gives the low 32 bits of the next counter read made while the window
+//   handles input: New Game's seeding, the only such read.
+// - A part of the window presented outside a paint is traced as an overlay, named by the
+//   program's Observer.
 // - A picture or MIDI file exists when it is found under the working directory ("res\x" is
 //   res/x); MIDI devices are numbered from 1 as they open, 0 for a missing file.
 // The host knows nothing of the game: what reads the game's state (the state and tick lines,
@@ -47,6 +51,7 @@ struct Observer {
   bool (*tickWillRun)() = nullptr;  // before a timer fires: will it get past halted?
   void (*writeState)(const char* event) = nullptr;  // one "state" or "tick" line
   platform::Picture (*picture)(Dump which) = nullptr;
+  const char* (*overlay)() = nullptr;  // the overlay the window shows: "pause" or "music"
 };
 void Observe(const Observer& observer);
 

@@ -214,8 +214,6 @@ bool ReadPerformanceCounter(std::uint64_t& count) {
   return true;
 }
 
-bool ReadSeedCounter(std::uint64_t& count) { return ReadPerformanceCounter(count); }
-
 std::uint64_t PerformanceFrequency() { return 1'000'000; }  // microseconds
 
 void SleepMilliseconds(std::uint32_t milliseconds) { Wait(WaitSleep, milliseconds); }
@@ -322,11 +320,6 @@ void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::i
   ShowRectangle(picture, x, y, width, height);
   // On the screen before the game goes on, perhaps into a hold.
   Wait(WaitFrame, 0);
-}
-
-void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t x, std::int32_t y,
-                    std::int32_t width, std::int32_t height) {
-  PresentWindowPicture(window, picture, x, y, width, height);
 }
 
 // ---- the game timer ---------------------------------------------------------------------------

@@ -17,8 +17,6 @@ bool ReadPerformanceCounter(std::uint64_t& count) {
   return ok != 0;
 }
 
-bool ReadSeedCounter(std::uint64_t& count) { return ReadPerformanceCounter(count); }
-
 std::uint64_t PerformanceFrequency() {
   LARGE_INTEGER value;
   QueryPerformanceFrequency(&value);

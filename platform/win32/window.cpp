@@ -197,11 +197,6 @@ void PresentWindowPicture(Handle window, const Picture& picture, std::int32_t x,
   PresentNow(window, picture, x, y, width, height);
 }
 
-void PresentOverlay(Handle window, const Picture& picture, Overlay, std::int32_t x, std::int32_t y,
-                    std::int32_t width, std::int32_t height) {
-  PresentNow(window, picture, x, y, width, height);
-}
-
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
   timerProc = callback;
   ::SetTimer(Native<HWND>(window), id, period, TimerTrampoline);

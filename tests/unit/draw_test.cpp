@@ -215,7 +215,7 @@ TEST(PaintBoard, WhatAPaintLeavesOutIsWhatItWouldHaveDrawnAgain) {
     } else if (what < 82) {
       const bool music = choice(random) % 2 == 0;
       const snake::Piece& piece = music ? snake::MusicOverlay : snake::PauseOverlay;
-      snake::ShowOverlay(1, music ? platform::Overlay::Music : platform::Overlay::Pause);
+      snake::ShowOverlay(1, music ? snake::Overlay::Music : snake::Overlay::Pause);
       snake::CopyRect(shown.surface, snake::OverlayX, snake::OverlayY, piece.width, piece.height,
                       snake::SystemSheet(), piece.x, piece.y);
     } else if (what < 97) {

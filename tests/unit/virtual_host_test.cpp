@@ -143,11 +143,6 @@ TEST_F(VirtualHost, BusyWaitsEndAndSleepsTakeTheirTime) {
   const std::uint64_t before = virtualhost::NowMicroseconds();
   platform::SleepMilliseconds(7);
   EXPECT_EQ(virtualhost::NowMicroseconds(), before + 7000);
-  // With no seed from a script, the seeding read is the counter.
-  std::uint64_t seedCount = 0, count = 0;
-  platform::ReadSeedCounter(seedCount);
-  platform::ReadPerformanceCounter(count);
-  EXPECT_EQ(count - seedCount, 100u);
 }
 
 TEST_F(VirtualHost, WindowMetricsAndScreen) {
@@ -311,9 +306,18 @@ TEST_F(VirtualHost, TraceLinesOfTheCalls) {
   platform::StopWave();
   platform::CheckMenuItem(9, 201, true);
   platform::CheckMenuItem(9, 202, false);
-  const platform::Picture picture{0, 0, nullptr};
-  platform::PresentOverlay(1, picture, platform::Overlay::Pause, 208, 150, 96, 58);
-  platform::PresentOverlay(1, picture, platform::Overlay::Music, 208, 150, 96, 58);
+  // A part of the window shown outside a paint is an overlay, named by the program; the whole
+  // window so shown is none.
+  virtualhost::Observer observer;
+  static const char* shown = "pause";
+  observer.overlay = [] { return shown; };
+  virtualhost::Observe(observer);
+  const platform::Picture picture{518, 474, nullptr};
+  platform::PresentWindowPicture(1, picture, 208, 150, 96, 58);
+  shown = "music";
+  platform::PresentWindowPicture(1, picture, 208, 150, 96, 58);
+  platform::PresentWindowPicture(1, picture, 0, 0, 518, 474);
+  virtualhost::Observe({});
   platform::SetTimer(1, 200, 135, RecordingTimer);
   platform::KillTimer(1, 200);
   platform::CloseMidi(0);
@@ -478,6 +482,22 @@ TEST(ScriptWaits, AddUpToTheEndOfTimeAndNoFurther) {
       EXPECT_EQ(script.end, c.daysBefore * Day) << "the refused wait was counted: " << c.line;
     }
   }
+}
+
+// The script's seed reaches New Game's seeding, however many counter reads the idle passes made
+// while it was pending, and only the first seeding after it.
+TEST_F(VirtualHost, ASeedFromTheScriptSeedsTheNextNewGame) {
+  WriteGamePictures();
+  int code = -1;
+  const std::string trace = RunScriptText(
+      "seed 123456789\nwait 300\ncommand 101\nwait 20\ndump state\nwait 300\ncommand 101\nwait 20\n"
+      "dump state\n",
+      code);
+  EXPECT_EQ(code, 0);
+  const std::vector<tracetest::Json> states = tracetest::EventsOf("state", trace);
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0]["randomSeed"], 123456789u);
+  EXPECT_NE(states[1]["randomSeed"], 123456789u);
 }
 
 TEST_F(VirtualHost, ABadScriptDoesNotRun) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/snake-headless/session.h"
 #include "draw/draw.h"
 #include "frame/frame.h"
 #include "game/game.h"
@@ -44,6 +45,7 @@ class GameWindow : public ::testing::Test {
     if (pictures) WriteTestPictures();
     virtualhost::Reset(config);
     virtualhost::CaptureTrace(true);
+    headless::ObserveGame();  // the overlays by their names
     snake::ResetProgram();
     snake::mainMenu = 7;
     snake::mainWindowHandle = Window;
