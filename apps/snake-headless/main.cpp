@@ -10,7 +10,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "apps/snake-headless/session.h"
+#include "apps/snake-headless/run.h"
 #include "platform/classic/text.h"
 #include "platform/posix/folders.h"
 #include "platform/virtual/virtual_host.h"
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   }
   if (!FindGameFiles()) return 2;
   if (replay != nullptr) {
-    return Ended(headless::ReplaySession(replay));
+    return Ended(headless::RunReplay(replay));
   }
   if (script != nullptr && std::strcmp(script, "-") != 0) {
     if (struct stat info {}; ::stat(script, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
                    classic::ShownLine(script));
       return 2;
     }
-    return Ended(headless::RunSession(file, nullptr, record));
+    return Ended(headless::RunScript(file, nullptr, record));
   }
   // Standard input is read as it arrives, so a program can play through a pipe.
-  return Ended(headless::StreamSession(STDIN_FILENO, record));
+  return Ended(headless::RunStream(STDIN_FILENO, record));
 }

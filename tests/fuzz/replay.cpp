@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/snake-headless/session.h"
+#include "apps/snake-headless/run.h"
 #include "fuzz_target.h"
 #include "platform/platform.h"
 #include "platform/virtual/virtual_host.h"
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFile("fuzzed.session", data, size);
   problems = 0;
   virtualhost::ClearTrace();
-  const int code = headless::ReplaySession("fuzzed.session");
+  const int code = headless::RunReplay("fuzzed.session");
   fuzz::Check(code == 0 || code == 2 || code == 3, "a replay ends as the file says, or 2 or 3");
   fuzz::Check(code == 0 || problems == 1, "a replay that stops says why, once");
   fuzz::CheckTrace(virtualhost::Trace());

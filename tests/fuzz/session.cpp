@@ -4,7 +4,7 @@
 // out is a file that is not there. The session ends as the script says, its trace is whole and
 // in time order, and the score file changes in its best-score slot at most. Each session is
 // recorded, and its recording replays to the same events from the same files.
-#include "apps/snake-headless/session.h"
+#include "apps/snake-headless/run.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(scriptText);
   std::string error;
   virtualhost::ClearTrace();
-  const int code = headless::RunSession(in, &error, Recording);
+  const int code = headless::RunScript(in, &error, Recording);
   if (code == 2) {
     fuzz::Check(error.rfind("snake-headless: script line ", 0) == 0, "a bad script is named");
     fuzz::Check(virtualhost::Trace().empty(), "nothing runs for a bad script");
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile("res/snake.sna", scoreBefore.data(), scoreBefore.size());
   }
   virtualhost::ClearTrace();
-  const int replayed = headless::ReplaySession(Recording);
+  const int replayed = headless::RunReplay(Recording);
   fuzz::Check(replayed == 0, "the session's recording replays to its end");
   // Both end with their exit line. The replay may go on past the run's last event: a script
   // that ends in the game's closing second cuts short what the replay plays to its end.

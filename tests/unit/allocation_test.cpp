@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "apps/snake-headless/session.h"
+#include "apps/snake-headless/run.h"
 #include "game_fixture.h"
 #include "session/session.h"
 #include "window_fixture.h"
@@ -218,7 +218,7 @@ long SessionAllocations(std::uint32_t minutes, const char* recordTo = nullptr) {
   std::istringstream in(script);
   allocations = 0;
   counting = true;
-  const int code = headless::RunSession(in, nullptr, recordTo);
+  const int code = headless::RunScript(in, nullptr, recordTo);
   counting = false;
   EXPECT_EQ(code, 0);
   return allocations;

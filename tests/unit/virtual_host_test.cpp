@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/snake-headless/session.h"
+#include "apps/snake-headless/run.h"
 #include "draw/draw.h"
 #include "game/game.h"
 #include "platform/classic/picture.h"
@@ -401,7 +401,7 @@ void WriteGamePictures() {
 
 std::string RunScriptText(const std::string& text, int& code) {
   std::istringstream script(text);
-  code = headless::RunSession(script);
+  code = headless::RunScript(script);
   return virtualhost::Trace();
 }
 
@@ -503,7 +503,7 @@ TEST_F(VirtualHost, ASeedFromTheScriptSeedsTheNextNewGame) {
 TEST_F(VirtualHost, ABadScriptDoesNotRun) {
   std::istringstream script("wait 10\n\nkey sideways\n");
   std::string error;
-  EXPECT_EQ(headless::RunSession(script, &error), 2);
+  EXPECT_EQ(headless::RunScript(script, &error), 2);
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
   EXPECT_EQ(virtualhost::Trace(), "");
 }

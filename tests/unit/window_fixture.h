@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/snake-headless/session.h"
+#include "apps/snake-headless/run.h"
 #include "draw/draw.h"
 #include "frame/frame.h"
 #include "game/game.h"

@@ -1,4 +1,5 @@
-#include "apps/snake-headless/session.h"
+// A run of the whole game on the virtual host, from a script, a stream or a recorded session.
+#include "apps/snake-headless/run.h"
 
 #include "draw/draw.h"
 #include "frame/frame.h"
@@ -84,7 +85,7 @@ void ObserveGame() {
   virtualhost::Observe(observer);
 }
 
-int RunSession(std::istream& script, std::string* error, const char* recordTo) {
+int RunScript(std::istream& script, std::string* error, const char* recordTo) {
   ObserveGame();
   sessionMode = recordTo != nullptr ? snake::SessionMode::Record : snake::SessionMode::Play;
   sessionFile = recordTo;
@@ -93,7 +94,7 @@ int RunSession(std::istream& script, std::string* error, const char* recordTo) {
   return code;
 }
 
-int StreamSession(int descriptor, const char* recordTo) {
+int RunStream(int descriptor, const char* recordTo) {
   ObserveGame();
   sessionMode = recordTo != nullptr ? snake::SessionMode::Record : snake::SessionMode::Play;
   sessionFile = recordTo;
@@ -102,7 +103,7 @@ int StreamSession(int descriptor, const char* recordTo) {
   return code;
 }
 
-int ReplaySession(const char* file) {
+int RunReplay(const char* file) {
   ObserveGame();
   sessionMode = snake::SessionMode::Replay;
   sessionFile = file;
