@@ -27,6 +27,16 @@
     notice.hidden = false;
   }
 
+  // Mended: a file's name or address with a newline split its notice in two. Control characters
+  // are written as escapes and a lone surrogate, which is no text, as \uXXXX; the rest as it is.
+  const NAMED_ESCAPES = {'\n': '\\n', '\r': '\\r', '\t': '\\t'};
+  function oneLine(name) {
+    return String(name).replace(
+      /[\x00-\x1f\x7f]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g,
+      c => NAMED_ESCAPES[c] || (c < '\x80' ? '\\x' + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')
+                                           : '\\u' + c.charCodeAt(0).toString(16).toUpperCase()));
+  }
+
   // ---- the player's files in the browser's storage --------------------------------------------
   let storageRefused = false;
   function refuseStorage(error) {
@@ -121,7 +131,7 @@
   // ---- loading -----------------------------------------------------------------------------------
   async function fetchBytes(path) {
     const response = await fetch(path);
-    if (!response.ok) throw new Error(path + ' (' + response.status + ' ' + response.statusText + ')');
+    if (!response.ok) throw new Error(oneLine(path) + ' (' + response.status + ' ' + response.statusText + ')');
     return new Uint8Array(await response.arrayBuffer());
   }
 
@@ -195,11 +205,11 @@
   const LARGEST_SESSION = 64 * 1024 * 1024;
   async function replayFile(file) {
     if (file.size > LARGEST_SESSION) {
-      say('This session cannot be replayed (' + file.name + '): it is ' + Math.ceil(file.size / 1048576) +
+      say('This session cannot be replayed (' + oneLine(file.name) + '): it is ' + Math.ceil(file.size / 1048576) +
           ' MB, more than the ' + LARGEST_SESSION / 1048576 + ' MB a session file holds. Nothing was played.');
       return;
     }
-    await replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    await replayBytes(new Uint8Array(await file.arrayBuffer()), oneLine(file.name));
   }
 
   function saveSession() {
@@ -349,7 +359,7 @@
       return;
     }
     try {
-      await replayBytes(await fetchBytes(replay), replay);
+      await replayBytes(await fetchBytes(replay), oneLine(replay));
     } catch (error) {
       say('This session cannot be replayed: ' + error.message + '. Nothing was played.');
     }

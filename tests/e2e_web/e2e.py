@@ -983,6 +983,21 @@ def case_replay_drop(args):
         page.close()
 
 
+def case_notice_one_line(args):
+    """A dropped file's name that holds a newline, a tab and a DEL is said on one line, those
+    escaped as \n, \t and \x7F; a backslash in it stays as it is."""
+    page = Page(args)
+    try:
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        drop_file(page, "two\nlines\tand\x7f\\more.session", "no session's line\n")
+        shown = wait_until(lambda: page.browser.notices(), 20, "the notice for the file")
+        want = r"(two\nlines\tand\x7F\more.session)"
+        if len(shown) != 1 or want not in shown[0] or re.search(r"[\x00-\x1f\x7f]", shown[0]):
+            raise Failure("the file's name is not shown as %s on one line: %r" % (want, shown))
+    finally:
+        page.close()
+
+
 CASES = {
     "dialog": case_dialog,
     "play": case_play,
@@ -1005,6 +1020,7 @@ CASES = {
     "replay_escape": case_replay_escape,
     "save_session": case_save_session,
     "replay_drop": case_replay_drop,
+    "notice_one_line": case_notice_one_line,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \

@@ -172,8 +172,16 @@ class Browser:
         return self.run("return window.snakeTest ? window.snakeTest.exitCode : null;")
 
     def notes(self):
+        """Every notice the page has said since it was loaded, the first first."""
         return self.run("return window.snakeTest ? window.snakeTest.notes.slice() : "
                         "[document.getElementById('notice').textContent];")
+
+    def notices(self):
+        """The texts of the alerts the page shows now, without their buttons'."""
+        return self.run("return [...document.querySelectorAll('[role=alert]')]"
+                        ".filter(e => !e.closest('[hidden]') && e.getClientRects().length > 0)"
+                        ".map(e => [...e.childNodes].filter(n => n.nodeName !== 'BUTTON')"
+                        ".map(n => n.textContent).join(''));")
 
     def shown(self, css):
         """Whether an element matching the selector is on the page and shown."""
