@@ -9,6 +9,7 @@
   const test = params.has('test');
   const desk = document.getElementById('desk');
   const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
   const ended = document.getElementById('ended');
   const RECORDING = 'snake.session';
   const REPLAY = 'replay.session';
@@ -20,11 +21,17 @@
   let wasm = null;          // the compiled program, made once for every run
 
   // ---- what the player should read -------------------------------------------------------------
-  const notes = [];
+  // Mended: notices piled up over the game's window and took its clicks; now one at a time, above
+  // the desk the windows are centred in, dismissible, and gone when the player starts a new run.
+  const notes = [];  // every line said, for the tests
   function say(line) {
     notes.push(line);
-    notice.textContent = notes.join('\n');
+    noticeText.textContent = line;
     notice.hidden = false;
+  }
+  function unsay() {
+    notice.hidden = true;
+    noticeText.textContent = '';
   }
 
   // Mended: a file's name or address with a newline split its notice in two. Control characters
@@ -243,10 +250,15 @@
     run = null;
   }
 
+  // A run the player starts (Play again, a replay) leaves the notice said before it behind; the
+  // first run, at the page's load, shows what the load found.
+  let started = false;
   function start(args) {
     halt();
     desk.replaceChildren();
     ended.hidden = true;
+    if (started) unsay();
+    started = true;
     const page = {
       desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
@@ -289,6 +301,10 @@
 
   // ---- the page's own controls -----------------------------------------------------------------------
   document.getElementById('again').addEventListener('click', startPlaying);
+  document.getElementById('notice-close').addEventListener('click', event => {
+    event.currentTarget.blur();
+    unsay();
+  });
   // The page's own controls give the keyboard back to the game once used.
   document.getElementById('save').addEventListener('click', event => {
     event.currentTarget.blur();

@@ -47,7 +47,11 @@ mergeInto(LibraryManager.library, {
       };
       var signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
-      window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
+      // The windows are centred in the desk whatever changes its size: the browser's window, or
+      // the page's notice above it coming and going.
+      var resized = new ResizeObserver(SnakeHost.fit);
+      resized.observe(page.desk);
+      page.abort.signal.addEventListener('abort', function() { resized.disconnect(); });
       page.stopAudio = function() { SnakeHost.stopWave(); SnakeHost.stopMusic(); };
       return page;
     },

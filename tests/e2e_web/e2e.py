@@ -983,6 +983,60 @@ def case_replay_drop(args):
         page.close()
 
 
+def overlap(a, b):
+    """Whether two (x, y, width, height) boxes share any pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def check_notice_aside(page, window):
+    """One notice shown, its box clear of the window's (a selector)."""
+    shown = page.browser.notices()
+    if len(shown) != 1:
+        raise Failure("the page shows %d notices: %r" % (len(shown), shown))
+    notice, covered = page.rect("#notice"), page.rect(window)
+    if overlap(notice, covered):
+        raise Failure("the notice at %r lies over %s at %r" % (notice, window, covered))
+    return shown[0]
+
+
+def case_notices(args):
+    """In a small browser window, four files that are no sessions dropped on the page while its
+    dialog is up leave one notice, the last one's, whose box covers neither the dialog nor the
+    main window; the dialog's button takes its click; the notice's own button dismisses it, and
+    a new run (Play again) starts without the one said in the run before."""
+    page = Page(args, size=(560, 420))
+    try:
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        for n in range(4):
+            drop_file(page, "not-a-session-%d.txt" % n, "these are no session's lines\n" * 3)
+            wait_until(lambda: len(page.browser.notes()) == n + 1, 20, "the notice for file %d" % n)
+        shown = check_notice_aside(page, ".snake-dialog")
+        if "not-a-session-3.txt" not in shown or "not-a-session-2.txt" in shown:
+            raise Failure("the notice shown is not the last one's alone: %r" % shown)
+        mark = len(page.log())
+        page.browser.click(".snake-dialog .snake-button")  # fails when the notice takes the click
+        page.wait_log("the dialog's button clicked", since=mark, what="dialog-command")
+        wait_until(lambda: page.browser.shown(".snake-canvas") and page.grab_client(), 20,
+                   "the main window")
+        page.wait_start_head("the board's first head", 20)
+        check_notice_aside(page, ".snake-window")
+        page.browser.click("#notice button")
+        wait_until(lambda: not page.browser.notices(), 5, "the notice dismissed")
+        if page.browser.run("return document.activeElement.closest('#notice') !== null;"):
+            raise Failure("the notice's button keeps the keyboard from the game")
+        drop_file(page, "not-a-session-4.txt", "nor these\n")
+        wait_until(lambda: page.browser.notices(), 20, "the notice for the fifth file")
+        page.browser.keys("ESCAPE")
+        page.ended()
+        page.browser.click("#again")
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20,
+                   "the dialog again after Play again")
+        if page.browser.notices():
+            raise Failure("the new run still shows %r" % page.browser.notices())
+    finally:
+        page.close()
+
+
 def case_notice_one_line(args):
     """A dropped file's name that holds a newline, a tab and a DEL is said on one line, those
     escaped as \n, \t and \x7F; a backslash in it stays as it is."""
@@ -1020,6 +1074,7 @@ CASES = {
     "replay_escape": case_replay_escape,
     "save_session": case_save_session,
     "replay_drop": case_replay_drop,
+    "notices": case_notices,
     "notice_one_line": case_notice_one_line,
 }
 for _scale in (1.5, 2, 3):
