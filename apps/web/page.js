@@ -194,29 +194,100 @@
     });
   }
 
+  // A session that cannot be replayed is said; with no run yet (at the page's load) the game then
+  // starts as without it, else the run under way goes on.
+  function refuse(from, problem) {
+    say('This session cannot be replayed (' + from + '): ' + problem + '. ' +
+        (started ? 'Nothing was played.' : 'The game starts without it.'));
+    if (!started) startPlaying();
+  }
+
   let replaysAsked = 0;  // the latest file asked for is the one replayed
-  async function replayBytes(bytes, from) {
-    const asked = ++replaysAsked;
+  async function replayBytes(bytes, from, asked = ++replaysAsked) {
     const problem = await checkSession(bytes);
     if (asked !== replaysAsked) return;
     if (problem) {
-      say('This session cannot be replayed (' + from + '): ' + problem + '. Nothing was played.');
+      refuse(from, problem);
       return;
     }
     files.set(REPLAY, bytes);
     start(['--replay', REPLAY]);
   }
 
-  // A file the player drops or chooses is read whole: one larger than any session of hours of play
-  // (some 3 MB an hour) is refused before it is read.
+  // A session is read whole: one larger than any session of hours of play (some 3 MB an hour) is
+  // refused before it is read, or, where its size is not known before, as soon as it is more.
   const LARGEST_SESSION = 64 * 1024 * 1024;
+  function tooLarge(size) {
+    return 'it is ' + (size ? Math.ceil(size / 1048576) + ' MB, ' : '') + 'more than the ' +
+           LARGEST_SESSION / 1048576 + ' MB a session file holds';
+  }
   async function replayFile(file) {
+    const asked = ++replaysAsked;
     if (file.size > LARGEST_SESSION) {
-      say('This session cannot be replayed (' + oneLine(file.name) + '): it is ' + Math.ceil(file.size / 1048576) +
-          ' MB, more than the ' + LARGEST_SESSION / 1048576 + ' MB a session file holds. Nothing was played.');
+      refuse(oneLine(file.name), tooLarge(file.size));
       return;
     }
-    await replayBytes(new Uint8Array(await file.arrayBuffer()), oneLine(file.name));
+    await replayBytes(new Uint8Array(await file.arrayBuffer()), oneLine(file.name), asked);
+  }
+
+  // Mended: a ?replay= address was read whole whatever its size (400 MB took the page to 711 MiB)
+  // and, when it failed, left the page with no game. It is held to a session file's limit, by the
+  // length the server gives before the body and by what has come while it is read; whatever fails,
+  // the game starts as without it.
+  async function replayAddress(address) {
+    const asked = ++replaysAsked;
+    const from = oneLine(address);
+    let bytes;
+    try {
+      bytes = await fetchSession(address);
+    } catch (error) {
+      if (asked === replaysAsked) refuse(from, error.message);
+      return;
+    }
+    await replayBytes(bytes, from, asked);
+  }
+  async function fetchSession(address) {
+    let response;
+    try {
+      response = await fetch(address);
+    } catch (error) {
+      throw new Error('it cannot be fetched (' + (error.message || error) + ')');
+    }
+    if (!response.ok) {
+      if (response.body) response.body.cancel().catch(() => {});
+      throw new Error('the server answers ' + response.status + ' ' + response.statusText);
+    }
+    const length = Number(response.headers.get('Content-Length'));
+    if (length > LARGEST_SESSION) {
+      response.body.cancel().catch(() => {});
+      throw new Error(tooLarge(length));
+    }
+    if (!response.body) return new Uint8Array(0);
+    const reader = response.body.getReader();
+    const pieces = [];
+    let size = 0;
+    for (;;) {
+      let piece;
+      try {
+        piece = await reader.read();
+      } catch (error) {
+        throw new Error('it was cut off while read (' + (error.message || error) + ')');
+      }
+      if (piece.done) break;
+      size += piece.value.length;
+      if (size > LARGEST_SESSION) {
+        reader.cancel().catch(() => {});
+        throw new Error(tooLarge(0));
+      }
+      pieces.push(piece.value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    return bytes;
   }
 
   function saveSession() {
@@ -368,16 +439,9 @@
     fetchBytes('snake.wasm').then(bytes => WebAssembly.compile(bytes));
   wasm.catch(error => say('The game cannot be loaded: ' + error.message));
   loadStored();
-  loadGame().then(async () => {
+  loadGame().then(() => {
     const replay = params.get('replay');
-    if (!replay) {
-      startPlaying();
-      return;
-    }
-    try {
-      await replayBytes(await fetchBytes(replay), oneLine(replay));
-    } catch (error) {
-      say('This session cannot be replayed: ' + error.message + '. Nothing was played.');
-    }
+    if (replay) replayAddress(replay);
+    else startPlaying();
   });
 })();

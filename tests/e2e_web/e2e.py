@@ -10,6 +10,7 @@ import argparse
 import base64
 import os
 import re
+import socket
 import struct
 import sys
 import tempfile
@@ -37,10 +38,10 @@ class Page(BoardView):
     """The page in a browser of its own, from a server of its own, with ?test."""
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
-                 before_load=None, expected_errors=(), slow=()):
+                 before_load=None, expected_errors=(), slow=(), streams=None):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
-        self.server = harness.Server(args.site, missing, extra, slow)
+        self.server = harness.Server(args.site, missing, extra, slow, streams)
         try:
             self.browser = harness.Browser(scale, *size)
         except BaseException:
@@ -793,36 +794,49 @@ BAD_SESSIONS = {
     "a line too long": (HEAD + b"key " + b"1" * 600 + b"\nend\n", "line 5: the line is too long"),
     "a NUL": (HEAD + b"key 3\0\nend\n", "line 5: the line holds a NUL"),
     "another format": (b"\x89PNG\r\n\x1a\n\0\0", "not a session file"),
-    "missing": (None, "404"),
 }
+STARTS_ANYWAY = "The game starts without it."
+
+
+def check_started_anyway(page, what):
+    """The run the page starts without ?replay=: the start-up dialog of a game that records, with
+    no session to replay."""
+    wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20,
+               "the game started after the %s" % what)
+    if page.browser.run("return window.snakeTest.file('replay.session') !== null;"):
+        raise Failure("the %s was taken as a session to replay" % what)
 
 
 def case_bad_replay(args):
-    """A replay that has a line its replay would refuse, is not a session or is not there shows
-    a clear message in the page and plays nothing; one cut short plays up to its cut and says
+    """A ?replay= session that has a line its replay would refuse, is not a session, is not on
+    the server or cannot be fetched is named with what is wrong in the page, and the game starts
+    as without ?replay= (a name is shown on one line); one cut short plays up to its cut and says
     so; a session whose game goes another way is stopped where it does, with the game's own word
     on it."""
     def served(name):
         return re.sub(r"\W+", "_", name) + ".session"
-    extra = {served(name): body for name, (body, _) in BAD_SESSIONS.items() if body is not None}
+    extra = {served(name): body for name, (body, _) in BAD_SESSIONS.items()}
     extra["truncated.session"] = HEAD + b"idle 13 0\n"
     with tempfile.TemporaryDirectory() as folder:
         good = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
                                       "key escape\n", folder)
     extra["diverging.session"] = re.sub(rb"\nover (\d+)", lambda m: b"\nover " + str(int(m.group(1)) + 1).encode(), good)
-    page = Page(args, query="test", extra=extra, expected_errors=[r"404"])
+    closed = socket.socket()  # a port of this machine bound and never listened on: refused
+    closed.bind(("127.0.0.1", 0))
+    addresses = {name: (served(name), served(name), said) for name, (_, said) in BAD_SESSIONS.items()}
+    addresses["missing"] = ("missing%0A.session", r"missing\n.session", "404")
+    unreachable = "http://127.0.0.1:%d/far.session" % closed.getsockname()[1]
+    addresses["unreachable"] = (unreachable, unreachable, "")
+    page = Page(args, query="test", extra=extra,
+                expected_errors=[r"404", r"ERR_CONNECTION_REFUSED"])
     try:
-        for name, (_, said) in BAD_SESSIONS.items():
-            page.browser.open(page.server.url(query="test&replay=" + served(name)))
+        for name, (address, shown, said) in addresses.items():
+            page.browser.open(page.server.url(query="test&replay=" + address))
             note = wait_until(lambda: page.browser.notes(), 20, "the message for the %s replay" % name)
-            if not any("cannot be replayed" in n and said in n and "Nothing was played" in n
+            if not any("cannot be replayed (%s)" % shown in n and said in n and STARTS_ANYWAY in n
                        for n in note):
                 raise Failure("the %s replay says %r" % (name, note))
-            # The message comes instead of a run: none was started.
-            if page.browser.run("return window.snakeTest.page !== null || "
-                                "!!document.querySelector('.snake-window, .snake-dialog');") \
-                    or page.log():
-                raise Failure("the %s replay played something: %r" % (name, page.log()))
+            check_started_anyway(page, "%s replay" % name)
         page.browser.open(page.server.url(query="test&replay=truncated.session"))
         code = page.ended(30)
         notes = page.browser.notes()
@@ -836,6 +850,37 @@ def case_bad_replay(args):
         notes = page.browser.notes()
         if code != 3 or not any("cannot replay replay.session" in n and "score" in n for n in notes):
             raise Failure("the diverging replay ended with %r and said %r" % (code, notes))
+    finally:
+        page.close()
+        closed.close()
+
+
+LARGEST_SESSION = 64 * 1024 * 1024  # the page's limit, which a session of hours keeps well under
+
+
+def case_replay_too_large(args):
+    """A ?replay= session larger than a session file holds (four times the limit) is refused
+    without being read whole: before its body where the server says its length (less than the
+    limit sent), while it is read where it does not (chunked: the limit and what lies in the
+    buffers between); the game then starts as without ?replay=."""
+    total = 4 * LARGEST_SESSION
+    streams = {"sized.session": (total, True), "chunked.session": (total, False)}
+    page = Page(args, query="test&replay=sized.session", streams=streams)
+    try:
+        for name, most in (("sized.session", LARGEST_SESSION),
+                           ("chunked.session", LARGEST_SESSION * 3 // 2)):
+            if name != "sized.session":
+                page.browser.open(page.server.url(query="test&replay=" + name))
+            note = wait_until(lambda: [n for n in page.browser.notes() if name in n], 60,
+                              "the message for %s" % name)
+            if not any("more than the 64 MB" in n and STARTS_ANYWAY in n for n in note):
+                raise Failure("%s says %r" % (name, note))
+            sent = wait_until(lambda: page.server.sent(name), 60, "the answer for %s to end" % name)
+            if sent >= most:
+                raise Failure("%d MB of %s were sent before the page refused it" % (
+                    sent // 1048576, name))
+            check_started_anyway(page, name)
+            page.start()
     finally:
         page.close()
 
@@ -1071,6 +1116,7 @@ CASES = {
     "drives_alike": case_drives_alike,
     "pixels": case_pixels,
     "bad_replay": case_bad_replay,
+    "replay_too_large": case_replay_too_large,
     "replay_escape": case_replay_escape,
     "save_session": case_save_session,
     "replay_drop": case_replay_drop,
