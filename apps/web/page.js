@@ -68,26 +68,33 @@
   }
   // The player's files the game keeps, by the game's names: only its best score.
   const PLAYER_FILES = ['res/snake.sna'];
-  function loadStored() {
-    for (const name of PLAYER_FILES) {
-      let text;
+  // Mended: a second tab's best score was lost, as each page read the storage only once, at its
+  // load: the game's end re-reads the best and never lowers it, so the page reads the player's
+  // file from the storage each time the game opens it. Once storage is refused the page's own
+  // copy is ahead of it, and kept.
+  function readStored(name) {
+    if (storageRefused || !PLAYER_FILES.includes(name)) return;
+    let text;
+    try {
+      text = localStorage.getItem(STORED + name);
+    } catch (error) {
+      refuseStorage(error.name || error);
+      return;
+    }
+    if (text === null) {
+      files.delete(name);
+      return;
+    }
+    try {
+      files.set(name, Uint8Array.from(atob(text), c => c.charCodeAt(0)));
+    } catch (error) {
+      // A value that is not one the page wrote is no file: the game goes on as without one.
+      files.delete(name);
+      console.warn('Snake: the stored ' + name + ' is not readable and is dropped (' +
+                   (error.name || error) + ').');
       try {
-        text = localStorage.getItem(STORED + name);
-      } catch (error) {
-        refuseStorage(error.name || error);
-        return;
-      }
-      if (text === null) continue;
-      try {
-        files.set(name, Uint8Array.from(atob(text), c => c.charCodeAt(0)));
-      } catch (error) {
-        // A value that is not one the page wrote is no file: the game starts as without one.
-        console.warn('Snake: the stored ' + name + ' is not readable and is dropped (' +
-                     (error.name || error) + ').');
-        try {
-          localStorage.removeItem(STORED + name);
-        } catch (ignored) {}
-      }
+        localStorage.removeItem(STORED + name);
+      } catch (ignored) {}
     }
   }
 
@@ -183,7 +190,7 @@
       const page = {
         desk: desk, files: new Map([[REPLAY, bytes]]), audio: audio, test: false, log: [],
         dead: false, ended: false, abort: new AbortController(), canvas: null, stopAudio: null,
-        store: () => {},
+        store: () => {}, reread: () => {},
         problem: line => said.push(line.startsWith(prefix) ? line.slice(prefix.length).replace(/^(, |: )/, '') : line),
         end: code => {
           page.ended = true;
@@ -333,7 +340,7 @@
     const page = {
       desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
-      store: store,
+      store: store, reread: readStored,
       problem: line => {
         console.warn(line);
         say(line);
@@ -438,7 +445,6 @@
     WebAssembly.compileStreaming(fetch('snake.wasm')).catch(() => fetchBytes('snake.wasm').then(b => WebAssembly.compile(b))) :
     fetchBytes('snake.wasm').then(bytes => WebAssembly.compile(bytes));
   wasm.catch(error => say('The game cannot be loaded: ' + error.message));
-  loadStored();
   loadGame().then(() => {
     const replay = params.get('replay');
     if (replay) replayAddress(replay);

@@ -729,6 +729,8 @@ mergeInto(LibraryManager.library, {
   web_file_open: function(name, kind, access) {
     var page = SnakeHost.start(), files = page.files;
     var file = SnakeHost.fileName(name);
+    // The player's file as the browser keeps it now: another tab may have written it since.
+    if (kind === SnakeHost.is.FilePlayer) page.reread(file);
     var exists = files.has(file);
     // The game's own files are read-only; the others are made when the access asks.
     if (access === SnakeHost.is.ReadExisting && !exists) {

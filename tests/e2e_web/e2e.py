@@ -24,7 +24,7 @@ from desktop import sessions  # noqa: E402
 from desktop.screen import Failure, Picture, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
-    HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
+    HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
     copy_game_files, heads)
 
 REPORT_TITLE = " Wemblor Snake"
@@ -374,6 +374,14 @@ def play_to_the_box(page, started=None, while_open=None):
 def score(box):
     """The score a game's report gives."""
     return int(OUTSIDE.match(box["text"]).group(1))
+
+
+def score_of(box):
+    """The score of a game's report, whatever ended the game."""
+    found = re.search(r"Score:(\d+) ", box["text"])
+    if not found:
+        raise Failure("the report %r has no score" % box["text"])
+    return int(found.group(1))
 
 
 def case_best_after_reload(args):
@@ -1097,6 +1105,89 @@ def case_notice_one_line(args):
         page.close()
 
 
+APPLES = range(9, 14)  # the cell codes of the five apples
+SNAKE = range(1, 9)    # the heads' and the body's
+KEYS = {(1, 0): "ARROW_RIGHT", (-1, 0): "ARROW_LEFT", (0, 1): "ARROW_DOWN", (0, -1): "ARROW_UP"}
+GOING = {HEAD_RIGHT: (1, 0), HEAD_LEFT: (-1, 0), HEAD_DOWN: (0, 1), HEAD_UP: (0, -1)}
+
+
+def steer(page, mark, done, what, timeout=120):
+    """Steers the head of the game started at log mark `mark` to the nearest apple, and round the
+    board while there is none, a key at most each look at the board, until done(cells, log)
+    holds. Fails when the game ends first."""
+    def step():
+        log, cells = page.log(mark), page.cells()
+        if done(cells, log):
+            return True
+        if any(e["what"] == "box" for e in log):
+            raise Failure("the game ended before %s" % what)
+        found = heads(cells)
+        if not found:
+            return False
+        (x, y), code = found[0]
+        now = GOING[code]
+        apples = [(ax, ay) for ay, row in enumerate(cells) for ax, c in enumerate(row) if c in APPLES]
+        if not apples:
+            # Round a wide loop inside the board, turning towards its middle, until one comes.
+            ahead = (x + 3 * now[0], y + 3 * now[1])
+            if not (0 <= ahead[0] < 32 and 0 <= ahead[1] < 28):
+                page.browser.keys(KEYS[(0, 1 if y < 14 else -1)] if now[1] == 0 else
+                                  KEYS[(1 if x < 16 else -1, 0)])
+            return False
+        ax, ay = min(apples, key=lambda a: abs(a[0] - x) + abs(a[1] - y))
+        wanted = [(1 if ax > x else -1, 0)] if ax != x else []
+        wanted += [(0, 1 if ay > y else -1)] if ay != y else []
+        for direction in wanted:
+            if direction == now:
+                return False
+            if direction != (-now[0], -now[1]):  # no reversal: the snake would bite itself
+                page.browser.keys(KEYS[direction])
+                return False
+        # The apple lies straight behind: turn aside first, towards the board's middle.
+        page.browser.keys(KEYS[(0, 1 if y < 14 else -1)] if now[1] == 0 else
+                          KEYS[(1 if x < 16 else -1, 0)])
+        return False
+    wait_until(step, timeout, what, longest_poll=0.02)
+
+
+def ate_an_apple(log):
+    return any(e["what"] == "sound" and e.get("file") == "sound/pop.wav" for e in log)
+
+
+def snake_cells(cells):
+    return sum(code in SNAKE for row in cells for code in row)
+
+
+def case_best_two_tabs(args):
+    """Two tabs of one browser keep the higher best score. Tab B is opened first, with no best
+    stored; tab A then plays a game past an apple, to 7 cells or more, and stores its score; B's
+    game after it ends before any apple (a game starts at 1 and grows to 5 on its own), a new
+    best for B, lower than A's: A's stays stored."""
+    page = Page(args)
+    driver = page.browser.driver
+    try:
+        tab_b = driver.current_window_handle
+        page.start()
+        driver.switch_to.new_window("window")  # the same browser: the same storage
+        page.browser.open(page.server.url(query="test"))
+        page.start()
+        mark = page.new_game()
+        steer(page, mark, lambda cells, log: ate_an_apple(log) and snake_cells(cells) >= 7,
+              "tab A's snake to eat an apple and grow to 7 cells")
+        best = score_of(play_to_the_box(page, started=mark))
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("tab A stored %r after a best of %d" % (page.stored(), best))
+        driver.switch_to.window(tab_b)
+        lower = score_of(play_to_the_box(page))
+        if not 0 < lower < best:
+            raise Failure("tab B's game scored %d, not a best of its own below A's %d" % (lower, best))
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("after tab B's game of %d the browser keeps %r, not tab A's best of %d"
+                          % (lower, page.stored(), best))
+    finally:
+        page.close()
+
+
 CASES = {
     "dialog": case_dialog,
     "play": case_play,
@@ -1122,6 +1213,7 @@ CASES = {
     "replay_drop": case_replay_drop,
     "notices": case_notices,
     "notice_one_line": case_notice_one_line,
+    "best_two_tabs": case_best_two_tabs,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
