@@ -9,6 +9,7 @@
   const test = params.has('test');
   const desk = document.getElementById('desk');
   const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
   const ended = document.getElementById('ended');
   const RECORDING = 'snake.session';
   const REPLAY = 'replay.session';
@@ -20,11 +21,27 @@
   let wasm = null;          // the compiled program, made once for every run
 
   // ---- what the player should read -------------------------------------------------------------
-  const notes = [];
+  // Mended: notices piled up over the game's window and took its clicks; now one at a time, above
+  // the desk the windows are centred in, dismissible, and gone when the player starts a new run.
+  const notes = [];  // every line said, for the tests
   function say(line) {
     notes.push(line);
-    notice.textContent = notes.join('\n');
+    noticeText.textContent = line;
     notice.hidden = false;
+  }
+  function unsay() {
+    notice.hidden = true;
+    noticeText.textContent = '';
+  }
+
+  // Mended: a file's name or address with a newline split its notice in two. Control characters
+  // are written as escapes and a lone surrogate, which is no text, as \uXXXX; the rest as it is.
+  const NAMED_ESCAPES = {'\n': '\\n', '\r': '\\r', '\t': '\\t'};
+  function oneLine(name) {
+    return String(name).replace(
+      /[\x00-\x1f\x7f]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g,
+      c => NAMED_ESCAPES[c] || (c < '\x80' ? '\\x' + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')
+                                           : '\\u' + c.charCodeAt(0).toString(16).toUpperCase()));
   }
 
   // ---- the player's files in the browser's storage --------------------------------------------
@@ -51,26 +68,33 @@
   }
   // The player's files the game keeps, by the game's names: only its best score.
   const PLAYER_FILES = ['res/snake.sna'];
-  function loadStored() {
-    for (const name of PLAYER_FILES) {
-      let text;
+  // Mended: a second tab's best score was lost, as each page read the storage only once, at its
+  // load: the game's end re-reads the best and never lowers it, so the page reads the player's
+  // file from the storage each time the game opens it. Once storage is refused the page's own
+  // copy is ahead of it, and kept.
+  function readStored(name) {
+    if (storageRefused || !PLAYER_FILES.includes(name)) return;
+    let text;
+    try {
+      text = localStorage.getItem(STORED + name);
+    } catch (error) {
+      refuseStorage(error.name || error);
+      return;
+    }
+    if (text === null) {
+      files.delete(name);
+      return;
+    }
+    try {
+      files.set(name, Uint8Array.from(atob(text), c => c.charCodeAt(0)));
+    } catch (error) {
+      // A value that is not one the page wrote is no file: the game goes on as without one.
+      files.delete(name);
+      console.warn('Snake: the stored ' + name + ' is not readable and is dropped (' +
+                   (error.name || error) + ').');
       try {
-        text = localStorage.getItem(STORED + name);
-      } catch (error) {
-        refuseStorage(error.name || error);
-        return;
-      }
-      if (text === null) continue;
-      try {
-        files.set(name, Uint8Array.from(atob(text), c => c.charCodeAt(0)));
-      } catch (error) {
-        // A value that is not one the page wrote is no file: the game starts as without one.
-        console.warn('Snake: the stored ' + name + ' is not readable and is dropped (' +
-                     (error.name || error) + ').');
-        try {
-          localStorage.removeItem(STORED + name);
-        } catch (ignored) {}
-      }
+        localStorage.removeItem(STORED + name);
+      } catch (ignored) {}
     }
   }
 
@@ -121,7 +145,7 @@
   // ---- loading -----------------------------------------------------------------------------------
   async function fetchBytes(path) {
     const response = await fetch(path);
-    if (!response.ok) throw new Error(path + ' (' + response.status + ' ' + response.statusText + ')');
+    if (!response.ok) throw new Error(oneLine(path) + ' (' + response.status + ' ' + response.statusText + ')');
     return new Uint8Array(await response.arrayBuffer());
   }
 
@@ -166,7 +190,7 @@
       const page = {
         desk: desk, files: new Map([[REPLAY, bytes]]), audio: audio, test: false, log: [],
         dead: false, ended: false, abort: new AbortController(), canvas: null, stopAudio: null,
-        store: () => {},
+        store: () => {}, reread: () => {},
         problem: line => said.push(line.startsWith(prefix) ? line.slice(prefix.length).replace(/^(, |: )/, '') : line),
         end: code => {
           page.ended = true;
@@ -177,29 +201,100 @@
     });
   }
 
+  // A session that cannot be replayed is said; with no run yet (at the page's load) the game then
+  // starts as without it, else the run under way goes on.
+  function refuse(from, problem) {
+    say('This session cannot be replayed (' + from + '): ' + problem + '. ' +
+        (started ? 'Nothing was played.' : 'The game starts without it.'));
+    if (!started) startPlaying();
+  }
+
   let replaysAsked = 0;  // the latest file asked for is the one replayed
-  async function replayBytes(bytes, from) {
-    const asked = ++replaysAsked;
+  async function replayBytes(bytes, from, asked = ++replaysAsked) {
     const problem = await checkSession(bytes);
     if (asked !== replaysAsked) return;
     if (problem) {
-      say('This session cannot be replayed (' + from + '): ' + problem + '. Nothing was played.');
+      refuse(from, problem);
       return;
     }
     files.set(REPLAY, bytes);
     start(['--replay', REPLAY]);
   }
 
-  // A file the player drops or chooses is read whole: one larger than any session of hours of play
-  // (some 3 MB an hour) is refused before it is read.
+  // A session is read whole: one larger than any session of hours of play (some 3 MB an hour) is
+  // refused before it is read, or, where its size is not known before, as soon as it is more.
   const LARGEST_SESSION = 64 * 1024 * 1024;
+  function tooLarge(size) {
+    return 'it is ' + (size ? Math.ceil(size / 1048576) + ' MB, ' : '') + 'more than the ' +
+           LARGEST_SESSION / 1048576 + ' MB a session file holds';
+  }
   async function replayFile(file) {
+    const asked = ++replaysAsked;
     if (file.size > LARGEST_SESSION) {
-      say('This session cannot be replayed (' + file.name + '): it is ' + Math.ceil(file.size / 1048576) +
-          ' MB, more than the ' + LARGEST_SESSION / 1048576 + ' MB a session file holds. Nothing was played.');
+      refuse(oneLine(file.name), tooLarge(file.size));
       return;
     }
-    await replayBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    await replayBytes(new Uint8Array(await file.arrayBuffer()), oneLine(file.name), asked);
+  }
+
+  // Mended: a ?replay= address was read whole whatever its size (400 MB took the page to 711 MiB)
+  // and, when it failed, left the page with no game. It is held to a session file's limit, by the
+  // length the server gives before the body and by what has come while it is read; whatever fails,
+  // the game starts as without it.
+  async function replayAddress(address) {
+    const asked = ++replaysAsked;
+    const from = oneLine(address);
+    let bytes;
+    try {
+      bytes = await fetchSession(address);
+    } catch (error) {
+      if (asked === replaysAsked) refuse(from, error.message);
+      return;
+    }
+    await replayBytes(bytes, from, asked);
+  }
+  async function fetchSession(address) {
+    let response;
+    try {
+      response = await fetch(address);
+    } catch (error) {
+      throw new Error('it cannot be fetched (' + (error.message || error) + ')');
+    }
+    if (!response.ok) {
+      if (response.body) response.body.cancel().catch(() => {});
+      throw new Error('the server answers ' + response.status + ' ' + response.statusText);
+    }
+    const length = Number(response.headers.get('Content-Length'));
+    if (length > LARGEST_SESSION) {
+      response.body.cancel().catch(() => {});
+      throw new Error(tooLarge(length));
+    }
+    if (!response.body) return new Uint8Array(0);
+    const reader = response.body.getReader();
+    const pieces = [];
+    let size = 0;
+    for (;;) {
+      let piece;
+      try {
+        piece = await reader.read();
+      } catch (error) {
+        throw new Error('it was cut off while read (' + (error.message || error) + ')');
+      }
+      if (piece.done) break;
+      size += piece.value.length;
+      if (size > LARGEST_SESSION) {
+        reader.cancel().catch(() => {});
+        throw new Error(tooLarge(0));
+      }
+      pieces.push(piece.value);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    return bytes;
   }
 
   function saveSession() {
@@ -233,14 +328,19 @@
     run = null;
   }
 
+  // A run the player starts (Play again, a replay) leaves the notice said before it behind; the
+  // first run, at the page's load, shows what the load found.
+  let started = false;
   function start(args) {
     halt();
     desk.replaceChildren();
     ended.hidden = true;
+    if (started) unsay();
+    started = true;
     const page = {
       desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
-      store: store,
+      store: store, reread: readStored,
       problem: line => {
         console.warn(line);
         say(line);
@@ -279,6 +379,10 @@
 
   // ---- the page's own controls -----------------------------------------------------------------------
   document.getElementById('again').addEventListener('click', startPlaying);
+  document.getElementById('notice-close').addEventListener('click', event => {
+    event.currentTarget.blur();
+    unsay();
+  });
   // The page's own controls give the keyboard back to the game once used.
   document.getElementById('save').addEventListener('click', event => {
     event.currentTarget.blur();
@@ -341,17 +445,9 @@
     WebAssembly.compileStreaming(fetch('snake.wasm')).catch(() => fetchBytes('snake.wasm').then(b => WebAssembly.compile(b))) :
     fetchBytes('snake.wasm').then(bytes => WebAssembly.compile(bytes));
   wasm.catch(error => say('The game cannot be loaded: ' + error.message));
-  loadStored();
-  loadGame().then(async () => {
+  loadGame().then(() => {
     const replay = params.get('replay');
-    if (!replay) {
-      startPlaying();
-      return;
-    }
-    try {
-      await replayBytes(await fetchBytes(replay), replay);
-    } catch (error) {
-      say('This session cannot be replayed: ' + error.message + '. Nothing was played.');
-    }
+    if (replay) replayAddress(replay);
+    else startPlaying();
   });
 })();

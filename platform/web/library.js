@@ -47,7 +47,11 @@ mergeInto(LibraryManager.library, {
       };
       var signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
-      window.addEventListener('resize', SnakeHost.fit, {signal: page.abort.signal});
+      // The windows are centred in the desk whatever changes its size: the browser's window, or
+      // the page's notice above it coming and going.
+      var resized = new ResizeObserver(SnakeHost.fit);
+      resized.observe(page.desk);
+      page.abort.signal.addEventListener('abort', function() { resized.disconnect(); });
       page.stopAudio = function() { SnakeHost.stopWave(); SnakeHost.stopMusic(); };
       return page;
     },
@@ -725,6 +729,8 @@ mergeInto(LibraryManager.library, {
   web_file_open: function(name, kind, access) {
     var page = SnakeHost.start(), files = page.files;
     var file = SnakeHost.fileName(name);
+    // The player's file as the browser keeps it now: another tab may have written it since.
+    if (kind === SnakeHost.is.FilePlayer) page.reread(file);
     var exists = files.has(file);
     // The game's own files are read-only; the others are made when the access asks.
     if (access === SnakeHost.is.ReadExisting && !exists) {

@@ -10,6 +10,7 @@ import argparse
 import base64
 import os
 import re
+import socket
 import struct
 import sys
 import tempfile
@@ -23,7 +24,7 @@ from desktop import sessions  # noqa: E402
 from desktop.screen import Failure, Picture, read_picture, wait_until  # noqa: E402
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
-    HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
+    HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
     copy_game_files, heads)
 
 REPORT_TITLE = " Wemblor Snake"
@@ -37,10 +38,10 @@ class Page(BoardView):
     """The page in a browser of its own, from a server of its own, with ?test."""
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
-                 before_load=None, expected_errors=(), slow=()):
+                 before_load=None, expected_errors=(), slow=(), streams=None):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
-        self.server = harness.Server(args.site, missing, extra, slow)
+        self.server = harness.Server(args.site, missing, extra, slow, streams)
         try:
             self.browser = harness.Browser(scale, *size)
         except BaseException:
@@ -373,6 +374,14 @@ def play_to_the_box(page, started=None, while_open=None):
 def score(box):
     """The score a game's report gives."""
     return int(OUTSIDE.match(box["text"]).group(1))
+
+
+def score_of(box):
+    """The score of a game's report, whatever ended the game."""
+    found = re.search(r"Score:(\d+) ", box["text"])
+    if not found:
+        raise Failure("the report %r has no score" % box["text"])
+    return int(found.group(1))
 
 
 def case_best_after_reload(args):
@@ -793,36 +802,49 @@ BAD_SESSIONS = {
     "a line too long": (HEAD + b"key " + b"1" * 600 + b"\nend\n", "line 5: the line is too long"),
     "a NUL": (HEAD + b"key 3\0\nend\n", "line 5: the line holds a NUL"),
     "another format": (b"\x89PNG\r\n\x1a\n\0\0", "not a session file"),
-    "missing": (None, "404"),
 }
+STARTS_ANYWAY = "The game starts without it."
+
+
+def check_started_anyway(page, what):
+    """The run the page starts without ?replay=: the start-up dialog of a game that records, with
+    no session to replay."""
+    wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20,
+               "the game started after the %s" % what)
+    if page.browser.run("return window.snakeTest.file('replay.session') !== null;"):
+        raise Failure("the %s was taken as a session to replay" % what)
 
 
 def case_bad_replay(args):
-    """A replay that has a line its replay would refuse, is not a session or is not there shows
-    a clear message in the page and plays nothing; one cut short plays up to its cut and says
+    """A ?replay= session that has a line its replay would refuse, is not a session, is not on
+    the server or cannot be fetched is named with what is wrong in the page, and the game starts
+    as without ?replay= (a name is shown on one line); one cut short plays up to its cut and says
     so; a session whose game goes another way is stopped where it does, with the game's own word
     on it."""
     def served(name):
         return re.sub(r"\W+", "_", name) + ".session"
-    extra = {served(name): body for name, (body, _) in BAD_SESSIONS.items() if body is not None}
+    extra = {served(name): body for name, (body, _) in BAD_SESSIONS.items()}
     extra["truncated.session"] = HEAD + b"idle 13 0\n"
     with tempfile.TemporaryDirectory() as folder:
         good = headless_session(args, "seed 3\nwait 50\ncommand 101\nwait 300\nkey up\nwait 3000\n"
                                       "key escape\n", folder)
     extra["diverging.session"] = re.sub(rb"\nover (\d+)", lambda m: b"\nover " + str(int(m.group(1)) + 1).encode(), good)
-    page = Page(args, query="test", extra=extra, expected_errors=[r"404"])
+    closed = socket.socket()  # a port of this machine bound and never listened on: refused
+    closed.bind(("127.0.0.1", 0))
+    addresses = {name: (served(name), served(name), said) for name, (_, said) in BAD_SESSIONS.items()}
+    addresses["missing"] = ("missing%0A.session", r"missing\n.session", "404")
+    unreachable = "http://127.0.0.1:%d/far.session" % closed.getsockname()[1]
+    addresses["unreachable"] = (unreachable, unreachable, "")
+    page = Page(args, query="test", extra=extra,
+                expected_errors=[r"404", r"ERR_CONNECTION_REFUSED"])
     try:
-        for name, (_, said) in BAD_SESSIONS.items():
-            page.browser.open(page.server.url(query="test&replay=" + served(name)))
+        for name, (address, shown, said) in addresses.items():
+            page.browser.open(page.server.url(query="test&replay=" + address))
             note = wait_until(lambda: page.browser.notes(), 20, "the message for the %s replay" % name)
-            if not any("cannot be replayed" in n and said in n and "Nothing was played" in n
+            if not any("cannot be replayed (%s)" % shown in n and said in n and STARTS_ANYWAY in n
                        for n in note):
                 raise Failure("the %s replay says %r" % (name, note))
-            # The message comes instead of a run: none was started.
-            if page.browser.run("return window.snakeTest.page !== null || "
-                                "!!document.querySelector('.snake-window, .snake-dialog');") \
-                    or page.log():
-                raise Failure("the %s replay played something: %r" % (name, page.log()))
+            check_started_anyway(page, "%s replay" % name)
         page.browser.open(page.server.url(query="test&replay=truncated.session"))
         code = page.ended(30)
         notes = page.browser.notes()
@@ -836,6 +858,37 @@ def case_bad_replay(args):
         notes = page.browser.notes()
         if code != 3 or not any("cannot replay replay.session" in n and "score" in n for n in notes):
             raise Failure("the diverging replay ended with %r and said %r" % (code, notes))
+    finally:
+        page.close()
+        closed.close()
+
+
+LARGEST_SESSION = 64 * 1024 * 1024  # the page's limit, which a session of hours keeps well under
+
+
+def case_replay_too_large(args):
+    """A ?replay= session larger than a session file holds (four times the limit) is refused
+    without being read whole: before its body where the server says its length (less than the
+    limit sent), while it is read where it does not (chunked: the limit and what lies in the
+    buffers between); the game then starts as without ?replay=."""
+    total = 4 * LARGEST_SESSION
+    streams = {"sized.session": (total, True), "chunked.session": (total, False)}
+    page = Page(args, query="test&replay=sized.session", streams=streams)
+    try:
+        for name, most in (("sized.session", LARGEST_SESSION),
+                           ("chunked.session", LARGEST_SESSION * 3 // 2)):
+            if name != "sized.session":
+                page.browser.open(page.server.url(query="test&replay=" + name))
+            note = wait_until(lambda: [n for n in page.browser.notes() if name in n], 60,
+                              "the message for %s" % name)
+            if not any("more than the 64 MB" in n and STARTS_ANYWAY in n for n in note):
+                raise Failure("%s says %r" % (name, note))
+            sent = wait_until(lambda: page.server.sent(name), 60, "the answer for %s to end" % name)
+            if sent >= most:
+                raise Failure("%d MB of %s were sent before the page refused it" % (
+                    sent // 1048576, name))
+            check_started_anyway(page, name)
+            page.start()
     finally:
         page.close()
 
@@ -982,6 +1035,158 @@ def case_replay_drop(args):
         page.close()
 
 
+def overlap(a, b):
+    """Whether two (x, y, width, height) boxes share any pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def check_notice_aside(page, window):
+    """One notice shown, its box clear of the window's (a selector)."""
+    shown = page.browser.notices()
+    if len(shown) != 1:
+        raise Failure("the page shows %d notices: %r" % (len(shown), shown))
+    notice, covered = page.rect("#notice"), page.rect(window)
+    if overlap(notice, covered):
+        raise Failure("the notice at %r lies over %s at %r" % (notice, window, covered))
+    return shown[0]
+
+
+def case_notices(args):
+    """In a small browser window, four files that are no sessions dropped on the page while its
+    dialog is up leave one notice, the last one's, whose box covers neither the dialog nor the
+    main window; the dialog's button takes its click; the notice's own button dismisses it, and
+    a new run (Play again) starts without the one said in the run before."""
+    page = Page(args, size=(560, 420))
+    try:
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        for n in range(4):
+            drop_file(page, "not-a-session-%d.txt" % n, "these are no session's lines\n" * 3)
+            wait_until(lambda: len(page.browser.notes()) == n + 1, 20, "the notice for file %d" % n)
+        shown = check_notice_aside(page, ".snake-dialog")
+        if "not-a-session-3.txt" not in shown or "not-a-session-2.txt" in shown:
+            raise Failure("the notice shown is not the last one's alone: %r" % shown)
+        mark = len(page.log())
+        page.browser.click(".snake-dialog .snake-button")  # fails when the notice takes the click
+        page.wait_log("the dialog's button clicked", since=mark, what="dialog-command")
+        wait_until(lambda: page.browser.shown(".snake-canvas") and page.grab_client(), 20,
+                   "the main window")
+        page.wait_start_head("the board's first head", 20)
+        check_notice_aside(page, ".snake-window")
+        page.browser.click("#notice button")
+        wait_until(lambda: not page.browser.notices(), 5, "the notice dismissed")
+        if page.browser.run("return document.activeElement.closest('#notice') !== null;"):
+            raise Failure("the notice's button keeps the keyboard from the game")
+        drop_file(page, "not-a-session-4.txt", "nor these\n")
+        wait_until(lambda: page.browser.notices(), 20, "the notice for the fifth file")
+        page.browser.keys("ESCAPE")
+        page.ended()
+        page.browser.click("#again")
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20,
+                   "the dialog again after Play again")
+        if page.browser.notices():
+            raise Failure("the new run still shows %r" % page.browser.notices())
+    finally:
+        page.close()
+
+
+def case_notice_one_line(args):
+    """A dropped file's name that holds a newline, a tab and a DEL is said on one line, those
+    escaped as \n, \t and \x7F; a backslash in it stays as it is."""
+    page = Page(args)
+    try:
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        drop_file(page, "two\nlines\tand\x7f\\more.session", "no session's line\n")
+        shown = wait_until(lambda: page.browser.notices(), 20, "the notice for the file")
+        want = r"(two\nlines\tand\x7F\more.session)"
+        if len(shown) != 1 or want not in shown[0] or re.search(r"[\x00-\x1f\x7f]", shown[0]):
+            raise Failure("the file's name is not shown as %s on one line: %r" % (want, shown))
+    finally:
+        page.close()
+
+
+APPLES = range(9, 14)  # the cell codes of the five apples
+SNAKE = range(1, 9)    # the heads' and the body's
+KEYS = {(1, 0): "ARROW_RIGHT", (-1, 0): "ARROW_LEFT", (0, 1): "ARROW_DOWN", (0, -1): "ARROW_UP"}
+GOING = {HEAD_RIGHT: (1, 0), HEAD_LEFT: (-1, 0), HEAD_DOWN: (0, 1), HEAD_UP: (0, -1)}
+
+
+def steer(page, mark, done, what, timeout=120):
+    """Steers the head of the game started at log mark `mark` to the nearest apple, and round the
+    board while there is none, a key at most each look at the board, until done(cells, log)
+    holds. Fails when the game ends first."""
+    def step():
+        log, cells = page.log(mark), page.cells()
+        if done(cells, log):
+            return True
+        if any(e["what"] == "box" for e in log):
+            raise Failure("the game ended before %s" % what)
+        found = heads(cells)
+        if not found:
+            return False
+        (x, y), code = found[0]
+        now = GOING[code]
+        apples = [(ax, ay) for ay, row in enumerate(cells) for ax, c in enumerate(row) if c in APPLES]
+        if not apples:
+            # Round a wide loop inside the board, turning towards its middle, until one comes.
+            ahead = (x + 3 * now[0], y + 3 * now[1])
+            if not (0 <= ahead[0] < 32 and 0 <= ahead[1] < 28):
+                page.browser.keys(KEYS[(0, 1 if y < 14 else -1)] if now[1] == 0 else
+                                  KEYS[(1 if x < 16 else -1, 0)])
+            return False
+        ax, ay = min(apples, key=lambda a: abs(a[0] - x) + abs(a[1] - y))
+        wanted = [(1 if ax > x else -1, 0)] if ax != x else []
+        wanted += [(0, 1 if ay > y else -1)] if ay != y else []
+        for direction in wanted:
+            if direction == now:
+                return False
+            if direction != (-now[0], -now[1]):  # no reversal: the snake would bite itself
+                page.browser.keys(KEYS[direction])
+                return False
+        # The apple lies straight behind: turn aside first, towards the board's middle.
+        page.browser.keys(KEYS[(0, 1 if y < 14 else -1)] if now[1] == 0 else
+                          KEYS[(1 if x < 16 else -1, 0)])
+        return False
+    wait_until(step, timeout, what, longest_poll=0.02)
+
+
+def ate_an_apple(log):
+    return any(e["what"] == "sound" and e.get("file") == "sound/pop.wav" for e in log)
+
+
+def snake_cells(cells):
+    return sum(code in SNAKE for row in cells for code in row)
+
+
+def case_best_two_tabs(args):
+    """Two tabs of one browser keep the higher best score. Tab B is opened first, with no best
+    stored; tab A then plays a game past an apple, to 7 cells or more, and stores its score; B's
+    game after it ends before any apple (a game starts at 1 and grows to 5 on its own), a new
+    best for B, lower than A's: A's stays stored."""
+    page = Page(args)
+    driver = page.browser.driver
+    try:
+        tab_b = driver.current_window_handle
+        page.start()
+        driver.switch_to.new_window("window")  # the same browser: the same storage
+        page.browser.open(page.server.url(query="test"))
+        page.start()
+        mark = page.new_game()
+        steer(page, mark, lambda cells, log: ate_an_apple(log) and snake_cells(cells) >= 7,
+              "tab A's snake to eat an apple and grow to 7 cells")
+        best = score_of(play_to_the_box(page, started=mark))
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("tab A stored %r after a best of %d" % (page.stored(), best))
+        driver.switch_to.window(tab_b)
+        lower = score_of(play_to_the_box(page))
+        if not 0 < lower < best:
+            raise Failure("tab B's game scored %d, not a best of its own below A's %d" % (lower, best))
+        if page.stored() != struct.pack("<III", 0, 0, best):
+            raise Failure("after tab B's game of %d the browser keeps %r, not tab A's best of %d"
+                          % (lower, page.stored(), best))
+    finally:
+        page.close()
+
+
 CASES = {
     "dialog": case_dialog,
     "play": case_play,
@@ -1001,9 +1206,13 @@ CASES = {
     "drives_alike": case_drives_alike,
     "pixels": case_pixels,
     "bad_replay": case_bad_replay,
+    "replay_too_large": case_replay_too_large,
     "replay_escape": case_replay_escape,
     "save_session": case_save_session,
     "replay_drop": case_replay_drop,
+    "notices": case_notices,
+    "notice_one_line": case_notice_one_line,
+    "best_two_tabs": case_best_two_tabs,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \

@@ -39,12 +39,17 @@ def find_chromium():
 class Server:
     """A static web server on 127.0.0.1 with a free port, serving `folder`; `missing` names paths
     it answers with 404 (a page with a file gone), `extra` paths it serves from given bytes,
-    `slow` paths it answers only after SLOW seconds (a file that comes late)."""
+    `slow` paths it answers only after SLOW seconds (a file that comes late), `streams` paths it
+    answers with a session of about `size` bytes made as it is sent, `(size, sized)`: with a
+    Content-Length when sized, else chunked. sent(path) is what of a stream got out before its
+    answer ended, whole or because the reader went away; None while it runs."""
 
     SLOW = 1.5
+    BLOCK = b"idle 0 13\n" * 104857  # a stream's lines, a mebibyte at a time
 
-    def __init__(self, folder, missing=(), extra=None, slow=()):
+    def __init__(self, folder, missing=(), extra=None, slow=(), streams=None):
         self.missing, self.extra, self.slow = set(missing), dict(extra or {}), set(slow)
+        self.streams, self.streamed = dict(streams or {}), {}
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -67,7 +72,37 @@ class Server:
                     self.end_headers()
                     self.wfile.write(body)
                     return
+                if path in server.streams:
+                    self.stream(path, *server.streams[path])
+                    return
                 super().do_GET()
+
+            def stream(self, path, size, sized):
+                head = b"snake-session 1\nbest 0\nclock 5\n"
+                blocks = max(1, (size - len(head)) // len(server.BLOCK))
+                self.protocol_version = "HTTP/1.1"  # for chunks
+                self.close_connection = True
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                if sized:
+                    self.send_header("Content-Length", str(len(head) + blocks * len(server.BLOCK)))
+                else:
+                    self.send_header("Transfer-Encoding", "chunked")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                sent = 0
+                try:
+                    for piece in [head] + [server.BLOCK] * blocks + [b""]:
+                        if not sized:
+                            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                        elif piece:
+                            self.wfile.write(piece)
+                        sent += len(piece)
+                    self.wfile.flush()
+                except OSError:
+                    pass  # the reader went away
+                finally:
+                    server.streamed[path] = sent
 
             def end_headers(self):
                 self.send_header("Cache-Control", "no-store")
@@ -81,6 +116,9 @@ class Server:
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
+
+    def sent(self, path):
+        return self.streamed.get(path)
 
     def url(self, path="index.html", query=""):
         return "http://127.0.0.1:%d/%s%s" % (self.port, path, ("?" + query) if query else "")
@@ -172,8 +210,16 @@ class Browser:
         return self.run("return window.snakeTest ? window.snakeTest.exitCode : null;")
 
     def notes(self):
+        """Every notice the page has said since it was loaded, the first first."""
         return self.run("return window.snakeTest ? window.snakeTest.notes.slice() : "
                         "[document.getElementById('notice').textContent];")
+
+    def notices(self):
+        """The texts of the alerts the page shows now, without their buttons'."""
+        return self.run("return [...document.querySelectorAll('[role=alert]')]"
+                        ".filter(e => !e.closest('[hidden]') && e.getClientRects().length > 0)"
+                        ".map(e => [...e.childNodes].filter(n => n.nodeName !== 'BUTTON')"
+                        ".map(n => n.textContent).join(''));")
 
     def shown(self, css):
         """Whether an element matching the selector is on the page and shown."""
