@@ -4,11 +4,26 @@
 #include <cstring>
 
 #include "game/game.h"
+#include "platform/classic/picture.h"
 #include "platform/platform.h"
 
 namespace snake {
 
 namespace {
+
+// What a field of the strip shows as its last draw left it, known until anything else is drawn
+// over its box: the same number drawn there again would change no pixel, and is not drawn.
+struct FieldShown {
+  std::int32_t left, right;  // the box's columns, over the patches' and digits' rows
+  bool known;
+  std::uint32_t value;
+  std::int32_t x;  // where the number's first digit went
+};
+constexpr std::int32_t FieldBoxTop = PatchRow;
+constexpr std::int32_t FieldBoxBottom = PatchRow + WideBlankPatch.height;
+
+// The most tiles a strip of the widest picture holds.
+constexpr std::int32_t MaxTiles = classic::MaxPictureSide / TileSize;
 
 // The two window-sized pictures' pixels: storage of the drawing's, outside its state.
 std::uint32_t backBufferPixels[BackBufferWidth * BackBufferHeight];
@@ -41,6 +56,13 @@ struct DrawingState {
   std::uint8_t unknownCells[BoardCells] = {};
 
   Overlay lastOverlay = Overlay::Pause;
+  bool tileHashed[MaxTiles] = {};  // whether tileHashes holds the tile's, for the tiles loaded
+
+  // The fields drawn again and again with the same number: the score at each tick, the rate at
+  // each paint, the clock at each idle pass.
+  FieldShown score{ScoreFieldX, TickScoreFieldX + ScoreFieldDigits * DigitWidth, false, 0, 0};
+  FieldShown rate{RateFieldX, RateFieldX + RateFieldDigits * DigitWidth, false, 0, 0};
+  FieldShown clock{MinutesFieldX, SecondsFieldX + NarrowBlankPatch.width, false, 0, 0};
 };
 DrawingState drawing;
 
@@ -90,6 +112,23 @@ bool IsBackBuffer(const Surface& surface) {
          surface.height == BackBufferHeight;
 }
 
+void ForgetFields(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  if (y >= FieldBoxBottom || y + height <= FieldBoxTop) return;
+  for (FieldShown* field : {&drawing.score, &drawing.rate, &drawing.clock}) {
+    if (x < field->right && x + width > field->left) field->known = false;
+  }
+}
+
+bool Shows(const FieldShown& field, std::uint32_t value, std::int32_t x) {
+  return field.known && field.value == value && field.x == x && IsBackBuffer(drawing.backBuffer);
+}
+
+void Remember(FieldShown& field, std::uint32_t value, std::int32_t x) {
+  field.known = true;
+  field.value = value;
+  field.x = x;
+}
+
 }  // namespace
 
 Surface& BackBuffer() { return drawing.backBuffer; }
@@ -124,7 +163,10 @@ void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t widt
   if (width <= 0 || height <= 0) return;
   const bool back = IsBackBuffer(target);
   if (back || target.pixels == windowPicturePixels) MarkStale(x, y, width, height);
-  if (back) ForgetPaintedCells(x, y, width, height);
+  if (back) {
+    ForgetPaintedCells(x, y, width, height);
+    ForgetFields(x, y, width, height);
+  }
   for (std::int32_t row = 0; row < height; ++row) {
     const std::uint32_t* from = source.pixels + (sourceY + row) * source.width + sourceX;
     std::copy(from, from + width, target.pixels + (y + row) * target.width + x);
@@ -132,11 +174,13 @@ void CopyRect(Surface& target, std::int32_t x, std::int32_t y, std::int32_t widt
 }
 
 void CreateDrawingObjects() {
+  std::fill(std::begin(drawing.tileHashed), std::end(drawing.tileHashed), false);
   drawing.tileCount = 0;  // an empty list of 16 x 16 tiles
   std::fill(std::begin(backBufferPixels), std::end(backBufferPixels), 0u);
   drawing.backBuffer = Surface{BackBufferWidth, BackBufferHeight, backBufferPixels};
   MarkAllStale();
   ForgetPaintedCells();
+  ForgetFields(0, 0, BackBufferWidth, BackBufferHeight);
 
   // Quirk: a missing or refused picture leaves its pictures out, with no error dialog.
   drawing.systemSheet = Surface{};
@@ -160,6 +204,7 @@ void CreateDrawingObjects() {
 }
 
 void DestroyTileList() {
+  std::fill(std::begin(drawing.tileHashed), std::end(drawing.tileHashed), false);
   drawing.tileCount = 0;
   drawing.tileStrip = Surface{};
   drawing.tilePixels = {};
@@ -240,13 +285,28 @@ void RestoreFieldBox(std::int32_t x, std::int32_t width) {
 }  // namespace
 
 void DrawScoreField(std::uint32_t value, std::int32_t x) {
+  if (Shows(drawing.score, value, x)) return;
   RestoreFieldBox(ScoreFieldX, TickScoreFieldX - ScoreFieldX + ScoreFieldDigits * DigitWidth);
   DrawField(value, x);
+  Remember(drawing.score, value, x);
 }
 
 void DrawRateField(std::uint32_t value) {
+  if (Shows(drawing.rate, value, RateFieldX)) return;
   RestoreFieldBox(RateFieldX, RateFieldDigits * DigitWidth);
   DrawField(value, RateFieldX);
+  Remember(drawing.rate, value, RateFieldX);
+}
+
+void DrawClock(std::uint32_t minutes, std::uint32_t seconds) {
+  const std::uint32_t shown = minutes << 8 | seconds;
+  if (Shows(drawing.clock, shown, 0)) return;
+  // A field at 0 is blanked first; else its digits go over what it showed, as they always did.
+  if (seconds == 0) CopyPiece(drawing.backBuffer, SecondsFieldX, PatchRow, NarrowBlankPatch);
+  if (minutes == 0) CopyPiece(drawing.backBuffer, MinutesFieldX, PatchRow, NarrowBlankPatch);
+  DrawField(minutes, minutes >= 10 ? MinutesFieldX : MinutesOneDigitX);
+  DrawField(seconds, seconds >= 10 ? SecondsFieldX : SecondsOneDigitX);
+  Remember(drawing.clock, shown, 0);
 }
 
 void ShowOverlay(platform::Handle window, Overlay overlay) {
@@ -274,10 +334,49 @@ void CopyBackBufferToWindow() {
 }
 
 namespace {
-// FNV-1a over a pixel's four bytes.
+constexpr std::uint32_t FnvPrime = 16777619u;
+
 void Mix(std::uint32_t& hash, std::uint32_t pixel) {
-  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((pixel >> shift) & 0xFF)) * 16777619u;
+  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((pixel >> shift) & 0xFF)) * FnvPrime;
 }
+
+// A tile's 1,024 bytes hashed onto a hash at once. FNV-1a carries no bit downwards: after any
+// bytes, the hash's low byte depends on its low byte before alone, and its upper 24 bits are
+// those before times the prime to the number of bytes, plus what the low byte before gives. So
+// a tile is two tables of 256 entries, made by hashing it from each low byte once, and a product.
+struct TileHash {
+  std::uint8_t low[256];
+  std::uint32_t high[256];
+};
+TileHash tileHashes[MaxTiles];
+constexpr std::uint32_t TileBytes = TileSize * TileSize * 4;
+constexpr std::uint32_t PrimeToTileBytes = [] {
+  std::uint32_t power = 1;
+  for (std::uint32_t i = 0; i < TileBytes; ++i) power *= FnvPrime;
+  return power;
+}();
+
+void MixTile(std::uint32_t& hash, std::int32_t code) {
+  for (std::int32_t row = 0; row < TileSize; ++row) {
+    const std::uint32_t* pixel = drawing.tileStrip.pixels + row * drawing.tileStrip.width;
+    for (std::int32_t x = 0; x < TileSize; ++x) Mix(hash, pixel[code * TileSize + x]);
+  }
+}
+
+const TileHash& HashOfTile(std::int32_t code) {
+  TileHash& tile = tileHashes[code];
+  if (!drawing.tileHashed[code]) {
+    for (std::uint32_t low = 0; low < 256; ++low) {
+      std::uint32_t hash = low;
+      MixTile(hash, code);
+      tile.low[low] = static_cast<std::uint8_t>(hash);
+      tile.high[low] = hash >> 8;
+    }
+    drawing.tileHashed[code] = true;
+  }
+  return tile;
+}
+
 }  // namespace
 
 std::uint32_t SeenChecksum() {
@@ -288,10 +387,9 @@ std::uint32_t SeenChecksum() {
     const std::int32_t code = board.cells[cell];
     Mix(hash, static_cast<std::uint32_t>(code));
     if (code >= drawing.tileCount) continue;
-    for (std::int32_t row = 0; row < TileSize; ++row) {
-      const std::uint32_t* pixel = drawing.tileStrip.pixels + row * drawing.tileStrip.width;
-      for (std::int32_t x = 0; x < TileSize; ++x) Mix(hash, pixel[code * TileSize + x]);
-    }
+    const TileHash& tile = HashOfTile(code);  // as MixTile(hash, code) would make it
+    const std::uint32_t low = hash & 0xFF;
+    hash = ((hash >> 8) * PrimeToTileBytes + tile.high[low]) << 8 | tile.low[low];
   }
   // The strip as the game drew it, but for the rate field, which a paint redraws.
   for (std::int32_t y = StatusBarY; drawing.backBuffer.pixels != nullptr && y < BackBufferHeight;

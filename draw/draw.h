@@ -55,6 +55,9 @@ void DrawField(std::uint32_t value, std::int32_t x);
 // shorter number leaves no stale digit; the score box covers five digits from x 47.
 void DrawScoreField(std::uint32_t value, std::int32_t x);
 void DrawRateField(std::uint32_t value);
+// The playing clock's minutes and seconds (each below 60), a number of one digit a digit to the
+// right. These three leave a field that shows its number already as it is.
+void DrawClock(std::uint32_t minutes, std::uint32_t seconds);
 // Copies an overlay onto the window picture only and shows it at once.
 enum class Overlay : std::uint8_t { Pause, Music };
 void ShowOverlay(platform::Handle window, Overlay overlay);

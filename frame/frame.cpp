@@ -96,25 +96,15 @@ void UpdateClock() {
   // Quirk: before the first New Game it counts from the system's start, and hours never show.
   gameState.minutes = (elapsed % 3600000u) / 60000u;
   gameState.seconds = (elapsed % 60000u) / 1000u;
-  if (gameState.seconds == 0) CopyPiece(BackBuffer(), SecondsFieldX, PatchRow, NarrowBlankPatch);
-  if (gameState.minutes == 0) CopyPiece(BackBuffer(), MinutesFieldX, PatchRow, NarrowBlankPatch);
-  DrawField(gameState.minutes, gameState.minutes >= 10 ? MinutesFieldX : MinutesOneDigitX);
-  DrawField(gameState.seconds, gameState.seconds >= 10 ? SecondsFieldX : SecondsOneDigitX);
+  DrawClock(gameState.minutes, gameState.seconds);
 }
 
 void PaceFrame(std::uint32_t rate) {
   if (rate == 0) return;
   const std::uint64_t frequency = platform::PerformanceFrequency();
   const std::uint64_t period = frequency / rate;
-  const std::uint64_t slack = frequency / 500;  // two milliseconds: spin, do not sleep
-  std::uint64_t now = 0;
-  for (;;) {
-    platform::ReadPerformanceCounter(now);
-    if (now >= frame.paceDeadline) break;
-    if (frame.paceDeadline - now >= slack) platform::SleepMilliseconds(1);
-  }
   // Counted from the actual return: a late pass is not made up.
-  frame.paceDeadline = now + period;
+  frame.paceDeadline = platform::WaitForCounter(frame.paceDeadline, frequency) + period;
 }
 
 void MeasureRate() {

@@ -124,6 +124,10 @@ std::uint32_t TickCount();  // milliseconds since the system started, wrapping
 bool ReadPerformanceCounter(std::uint64_t& count);  // false when the counter fails
 std::uint64_t PerformanceFrequency();
 void SleepMilliseconds(std::uint32_t milliseconds);
+// Waits until the counter reaches `deadline` (`frequency` is the counter's) and returns the count
+// it read then: the frame's pacing, whose next deadline counts on from there. The desktop hosts
+// sleep and then spin the last two milliseconds (platform/classic/pacing.h).
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency);
 void BeginTimerResolution(std::uint32_t milliseconds);
 void EndTimerResolution(std::uint32_t milliseconds);
 

@@ -1,6 +1,8 @@
 #include "platform/classic/text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace classic {
 
@@ -9,16 +11,37 @@ TextWriter::TextWriter(char* buffer, std::size_t size)
   if (size > 0) *at_ = '\0';
 }
 
-TextWriter& TextWriter::Put(char c) {
-  if (at_ < end_) {
-    *at_++ = c;
-    *at_ = '\0';
-  }
+TextWriter& TextWriter::Put(std::string_view text) {
+  const std::size_t count = std::min(text.size(), static_cast<std::size_t>(end_ - at_));
+  if (count == 0) return *this;
+  std::memcpy(at_, text.data(), count);
+  at_ += count;
+  *at_ = '\0';
   return *this;
 }
 
-TextWriter& TextWriter::Put(std::string_view text) {
-  for (const char c : text) Put(c);
+namespace {
+// The two hex digits of every byte, side by side: a byte's pair is copied in one go.
+constexpr struct HexPairs {
+  char digits[512];
+  constexpr HexPairs() : digits() {
+    constexpr char Digits[] = "0123456789abcdef";
+    for (int byte = 0; byte < 256; ++byte) {
+      digits[2 * byte] = Digits[byte >> 4];
+      digits[2 * byte + 1] = Digits[byte & 15];
+    }
+  }
+} HexDigitPairs;
+}  // namespace
+
+TextWriter& TextWriter::Hex(const std::uint8_t* bytes, std::size_t count) {
+  count = std::min(count, static_cast<std::size_t>(end_ - at_) / 2);
+  char* out = at_;  // a local pointer: the bytes written cannot be this writer's own
+  for (std::size_t i = 0; i < count; ++i, out += 2) {
+    std::memcpy(out, HexDigitPairs.digits + 2 * bytes[i], 2);
+  }
+  at_ = out;
+  *at_ = '\0';
   return *this;
 }
 

@@ -13,8 +13,15 @@ namespace classic {
 class TextWriter {
  public:
   TextWriter(char* buffer, std::size_t size);
-  TextWriter& Put(char c);
+  TextWriter& Put(char c) {
+    if (at_ < end_) {
+      *at_++ = c;
+      *at_ = '\0';
+    }
+    return *this;
+  }
   TextWriter& Put(std::string_view text);
+  TextWriter& Hex(const std::uint8_t* bytes, std::size_t count);  // two digits a byte
   TextWriter& Number(std::uint64_t value);  // decimal digits
   TextWriter& Signed(std::int64_t value);   // a minus sign before a negative one
   // Text as one line shows it: a line break, a tab, any other control character and every

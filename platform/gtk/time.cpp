@@ -2,6 +2,7 @@
 // the monotonic clock.
 #include <time.h>
 
+#include "platform/classic/pacing.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -23,6 +24,10 @@ bool ReadPerformanceCounter(std::uint64_t& count) {
 }
 
 std::uint64_t PerformanceFrequency() { return 1000000000u; }
+
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
+  return classic::SleepThenSpin(deadline, frequency);
+}
 
 void SleepMilliseconds(std::uint32_t milliseconds) {
   timespec pause{static_cast<time_t>(milliseconds / 1000u),

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/classic/pacing.h"
 #include "platform/classic/rules.h"
 #include "platform/posix/folders.h"
 #include "platform/virtual/host_state.h"
@@ -248,6 +249,23 @@ bool ReadPerformanceCounter(std::uint64_t& count) {
 }
 
 std::uint64_t PerformanceFrequency() { return CounterFrequency; }
+
+// The classic wait (classic::SleepThenSpin) in virtual time, worked out at once rather than read
+// by read: each read takes ReadStep and each sleep a millisecond, and the script's items on the
+// way still run at their own times, so the trace is the same.
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
+  constexpr std::uint64_t PerMicrosecond = CounterFrequency / 1'000'000;
+  const std::uint64_t slack = classic::SpinSlack(frequency);
+  const auto count = [](std::uint64_t at) { return host.config.counter + at * PerMicrosecond; };
+  std::uint64_t at = host.now + ReadStep;  // the first read
+  while (count(at) < deadline && deadline - count(at) >= slack) at += 1000 + ReadStep;
+  if (count(at) < deadline) {  // the spin's reads, up to the first at the deadline
+    const std::uint64_t read = ReadStep * PerMicrosecond;
+    at += (deadline - count(at) + read - 1) / read * ReadStep;
+  }
+  Step(at - host.now);
+  return count(at);
+}
 
 void SleepMilliseconds(std::uint32_t milliseconds) {
   Step(milliseconds == 0 ? ReadStep : std::uint64_t{milliseconds} * 1000);

@@ -1,6 +1,8 @@
 // The trace: JSON lines formatted into one fixed buffer, so tracing never allocates.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "platform/classic/text.h"
 #include "platform/virtual/host_state.h"
@@ -89,12 +91,35 @@ void TraceLine::Emit() {
   }
 }
 
+namespace {
+// The bytes last written in hex and their digits: a state line's board is mostly the one before,
+// so only the groups of eight bytes that changed are written anew.
+constexpr std::size_t KeptBytes = 1024;
+std::uint8_t keptBytes[KeptBytes];
+char keptDigits[2 * KeptBytes];
+std::size_t keptCount = 0;
+
+const char* DigitsOf(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t at = 0; at < count; at += 8) {
+    const std::size_t group = count - at < 8 ? count - at : 8;
+    if (at + group <= keptCount && std::memcmp(keptBytes + at, bytes + at, group) == 0) continue;
+    std::memcpy(keptBytes + at, bytes + at, group);
+    char digits[17];
+    classic::TextWriter(digits, sizeof digits).Hex(bytes + at, group);
+    std::memcpy(keptDigits + 2 * at, digits, 2 * group);
+  }
+  keptCount = count;
+  return keptDigits;
+}
+}  // namespace
+
 TraceLine& TraceLine::Hex(const char* key, const std::uint8_t* bytes, std::size_t count) {
   Key(key);
   Put('"');
-  for (std::size_t i = 0; i < count; ++i) {
-    Put(HexDigits[bytes[i] >> 4]);
-    Put(HexDigits[bytes[i] & 15]);
+  if (count <= KeptBytes) {
+    line.Put(std::string_view(DigitsOf(bytes, count), 2 * count));
+  } else {
+    line.Hex(bytes, count);
   }
   Put('"');
   return *this;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/classic/pacing.h"
 #include "platform/classic/picture.h"
 #include "platform/classic/picture_file.h"
 #include "platform/classic/rules.h"
@@ -217,6 +218,10 @@ bool ReadPerformanceCounter(std::uint64_t& count) {
 std::uint64_t PerformanceFrequency() { return 1'000'000; }  // microseconds
 
 void SleepMilliseconds(std::uint32_t milliseconds) { Wait(WaitSleep, milliseconds); }
+
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
+  return classic::SleepThenSpin(deadline, frequency);
+}
 
 // The page's clock has no resolution to raise.
 void BeginTimerResolution(std::uint32_t) {}

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 // clang-format on
 
+#include "platform/classic/pacing.h"
 #include "platform/win32/handles.h"
 
 namespace platform {
@@ -24,6 +25,10 @@ std::uint64_t PerformanceFrequency() {
 }
 
 void SleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
+  return classic::SleepThenSpin(deadline, frequency);
+}
 
 void BeginTimerResolution(std::uint32_t milliseconds) { timeBeginPeriod(milliseconds); }
 

@@ -168,9 +168,10 @@ TEST(PaintBoard, DrawsEachCellsTileAndNothingForCodesTheListLacks) {
 }
 
 // A paint draws only the board cells whose code changed and copies to the window picture only
-// what was drawn into either surface since the last copy: after any mix of drawing, tiles
-// reloaded and overlays, both hold exactly what painting every cell and copying the whole
-// picture would have given.
+// what was drawn into either surface since the last copy, and a field of the strip that shows
+// its number already is not drawn again: after any mix of drawing, tiles reloaded and overlays,
+// both hold exactly what painting every cell, drawing every field and copying the whole picture
+// would have given.
 TEST(PaintBoard, WhatAPaintLeavesOutIsWhatItWouldHaveDrawnAgain) {
   testfiles::WorkingFolder folder;
   virtualhost::Reset({});
@@ -207,6 +208,30 @@ TEST(PaintBoard, WhatAPaintLeavesOutIsWhatItWouldHaveDrawnAgain) {
     } else if (what < 55) {
       snake::PaintBoard();
       paintEveryCell(back.surface);
+    } else if (what < 65) {
+      // The fields drawn again and again, with numbers that repeat: one that shows its number
+      // already is left as it is, which must be what drawing it again would give.
+      const std::uint32_t value = static_cast<std::uint32_t>(choice(random) % 12);
+      const Surface& sheet = snake::SystemSheet();
+      const int field = choice(random) % 3;
+      if (field == 0) {
+        const std::int32_t at =
+            choice(random) % 2 == 0 ? snake::ScoreFieldX : snake::TickScoreFieldX;
+        snake::DrawScoreField(value, at);
+        snake::CopyRect(back.surface, 47, 452, 36, 18, sheet, 47, 4);
+        snake::DrawNumber(value, at, snake::DigitRow, sheet, back.surface);
+      } else if (field == 1) {
+        snake::DrawRateField(value);
+        snake::CopyRect(back.surface, 114, 452, 21, 18, sheet, 114, 4);
+        snake::DrawNumber(value, 114, snake::DigitRow, sheet, back.surface);
+      } else {
+        const std::uint32_t minutes = value % 11, seconds = value * 5 % 12;
+        snake::DrawClock(minutes, seconds);
+        if (seconds == 0) snake::CopyRect(back.surface, 328, 452, 14, 18, sheet, 480, 4);
+        if (minutes == 0) snake::CopyRect(back.surface, 293, 452, 14, 18, sheet, 480, 4);
+        snake::DrawNumber(minutes, minutes >= 10 ? 293 : 300, snake::DigitRow, sheet, back.surface);
+        snake::DrawNumber(seconds, seconds >= 10 ? 328 : 335, snake::DigitRow, sheet, back.surface);
+      }
     } else if (what < 75) {
       const int tx = x(random), ty = y(random), w = side(random), h = side(random);
       const int sx = x(random) % 518, sy = y(random) % 84;
@@ -228,6 +253,46 @@ TEST(PaintBoard, WhatAPaintLeavesOutIsWhatItWouldHaveDrawnAgain) {
     }
     ASSERT_TRUE(same(snake::BackBuffer(), back.surface)) << "round " << round << ", step " << what;
     ASSERT_TRUE(same(snake::WindowPicture(), shown.surface)) << "round " << round << ", step " << what;
+  }
+  snake::ClearBytes(&snake::board, sizeof snake::board);
+  snake::ResetDrawing();
+}
+
+// The checksum of what the player saw is FNV-1a over each cell's code (four bytes) and, for a
+// code with a tile, the tile's pixels row by row, then the strip's rows but for the rate field:
+// the value every session file holds, however the game works it out.
+TEST(SeenChecksum, IsFnv1aOverTheCellsCodesAndTilesAndTheStrip) {
+  testfiles::WorkingFolder folder;
+  virtualhost::Reset({});
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFF), code(0, 20);
+  std::vector<std::uint32_t> strip(17 * 16 * 16), sheet(518 * 84);
+  for (std::uint32_t& pixel : strip) pixel = colour(random);
+  for (std::uint32_t& pixel : sheet) pixel = colour(random);
+  testfiles::WriteBytes("res/snake.bmp", testfiles::Bmp24(17 * 16, 16, strip));
+  testfiles::WriteBytes("res/sys.bmp", testfiles::Bmp24(518, 84, sheet));
+  snake::ResetDrawing();
+  snake::CreateDrawingObjects();
+  snake::DrawStripBackground();
+  const Surface& back = snake::BackBuffer();
+  for (int round = 0; round < 20; ++round) {
+    for (std::uint8_t& cell : snake::board.cells) cell = static_cast<std::uint8_t>(code(random));
+    snake::DrawScoreField(static_cast<std::uint32_t>(round), snake::TickScoreFieldX);
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](std::uint32_t word) {
+      for (int i = 0; i < 4; ++i) hash = (hash ^ ((word >> (8 * i)) & 0xFF)) * 16777619u;
+    };
+    for (const std::uint8_t cell : snake::board.cells) {
+      mix(cell);
+      if (cell >= 17) continue;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          mix(strip[static_cast<std::size_t>(y * 17 * 16 + cell * 16 + x)]);
+    }
+    for (int y = snake::StatusBarY; y < 474; ++y)
+      for (int x = 0; x < 518; ++x)
+        if (x < snake::RateFieldX || x >= snake::RateFieldX + 21) mix(back.At(x, y));
+    ASSERT_EQ(snake::SeenChecksum(), hash) << "round " << round;
   }
   snake::ClearBytes(&snake::board, sizeof snake::board);
   snake::ResetDrawing();
