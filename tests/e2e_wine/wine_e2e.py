@@ -1046,9 +1046,10 @@ def kind_of(path):
     info = os.stat(path)
     if not os.path.isfile(path):
         return "mode %o" % info.st_mode
+    if not info.st_mode & 0o444:  # unreadable to anyone but root: opened by no one else
+        return "file %o" % info.st_mode
     with open(path, "rb") as f:
-        return "file %o %s" % (info.st_mode, f.read().hex()) if info.st_mode & 0o444 else \
-            "file %o" % info.st_mode
+        return "file %o %s" % (info.st_mode, f.read().hex())
 
 
 def fault_case(fault, group):
