@@ -197,13 +197,14 @@ class Session:
         prefix of the user's own and wineserver runs per user, and probe.exe is copied there,
         as the build tree may lie out of its reach."""
         self.probe_exe = shutil.copy(self.args.probe, self.folder)
-        # The prefix names the folder of the template's wineserver, which is the tests' user's:
-        # without it, Wine makes one of the user's own.
-        os.remove(os.path.join(self.prefix, "wineserver"))
+        # Debian's Wine names in the prefix the folder of its wineserver, which is the tests'
+        # user's: without that file, Wine makes one of the new user's own.
+        if os.path.lexists(os.path.join(self.prefix, "wineserver")):
+            os.remove(os.path.join(self.prefix, "wineserver"))
         subprocess.run(["chown", "-R", "--no-dereference", "%d:%d" % (uid, gid), self.folder],
                        check=True)
         for name in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"):
-            self.env.pop(name, None)  # the tests' user's session, none of the user's business
+            self.env.pop(name, None)  # nothing of the tests' own session
         self.as_user = dict(user=uid, group=gid, extra_groups=[])
 
     def start(self, *arguments):
