@@ -118,8 +118,9 @@ case "$mode" in
       skipped "tests" "the build failed"
     fi
     if stage "asan build" build asan; then
-      stage "asan tests" env ASAN_OPTIONS=detect_leaks=0 \
-        ctest --preset asan -j "$jobs" -LE "desktop|e2e" || failed_tests asan
+      # Leak detection on, system libraries' leaks suppressed (the preset's environment); the
+      # desktop cases, and the heap-measuring ones that AddressSanitizer's allocator hides, left out.
+      stage "asan tests" ctest --preset asan -j "$jobs" -LE "desktop|e2e|heap" || failed_tests asan
     else
       skipped "asan tests" "the asan build failed"
     fi

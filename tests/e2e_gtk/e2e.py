@@ -43,10 +43,11 @@ class Play(BoardView):
     """One run of the game with the helpers the cases share."""
 
     def __init__(self, args, extra_env=None, best=None, size=SCREEN, arguments=(), beside=True,
-                 cwd=None, prepare=None, test_settings=True):
-        """`prepare`, if given, changes the game's folder before the game starts."""
+                 cwd=None, prepare=None, test_settings=True, user=None):
+        """`prepare`, if given, changes the game's folder before the game starts; with a `user`
+        (uid, gid) the game runs as that user."""
         self.session = harness.Session(args.source, args.snake, extra_env, best, size, beside,
-                                       cwd, test_settings)
+                                       cwd, test_settings, user)
         self.display, self.sheets = self.session.display, self.session.sheets
         self.client = self.game = None
         try:
@@ -1148,14 +1149,17 @@ def case_faults(args, name):
     what a good one does and is silent: nothing on standard error."""
     sound = name.startswith("sound/")
     for fault, make in FAULTS + (WAVE_FAULTS if name.endswith(".wav") else []):
-        if fault == "unreadable" and os.geteuid() == 0:
-            print("%s %s: left out, as root every file is readable" % (name, fault))
-            continue
-        play = Play(args, best=0, prepare=lambda folder: make(os.path.join(folder, name)))
+        # Root reads every file whatever its mode: the game runs as user 65534 then.
+        user = harness.UNPRIVILEGED if fault == "unreadable" and os.geteuid() == 0 else None
+        play = Play(args, best=0, prepare=lambda folder: make(os.path.join(folder, name)),
+                    user=user)
         try:
             play.start(picture=name != "res/dial.bmp")
             game, display = play.game, play.display
             pid = game.process.pid
+            uid = os.stat("/proc/%d" % pid).st_uid
+            if user is not None and uid != user[0]:
+                raise Failure("the game runs as user %d, not %d" % (uid, user[0]))
             peak_before = peak_memory(pid)
             mark = play.new_game()
             if name == "sound/pop.wav":
@@ -1195,7 +1199,8 @@ def case_faults(args, name):
                     raise Failure("the game said %r, not %r" % (said, wanted))
             elif sound and said:
                 raise Failure("the game wrote to standard error:\n" + "\n".join(said))
-            print("%s %s: the game played on and ended cleanly" % (name, fault))
+            print("%s %s: the game played on and ended cleanly (as user %d)"
+                  % (name, fault, uid))
         except Failure as failure:
             raise Failure("%s %s: %s" % (name, fault, failure))
         finally:

@@ -216,6 +216,29 @@ def remove_game_folder(folder):
     shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
 
 
+# The account a case's game runs as when a fault needs permissions to hold and the tests run as
+# root, whom no file's mode stops.
+UNPRIVILEGED = (65534, 65534)
+
+
+def give_to(user, top):
+    """Hands the case's folder, with everything in it, to the user (uid, gid)."""
+    for folder, dirs, files in os.walk(top):
+        for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+            os.chown(name, *user, follow_symlinks=False)
+
+
+def start_as(user):
+    """For the game's process: the user (uid, gid) with no other groups, then its end with the
+    test's (the change of user clears that)."""
+    def start():
+        os.setgroups([])
+        os.setgid(user[1])
+        os.setuid(user[0])
+        die_with_parent()
+    return start
+
+
 def place_program(binary, folder):
     """The program with the modules beside it, copied into the folder that holds the game's
     files, as the build tree has them: the game finds its pictures and sounds beside itself."""
@@ -233,9 +256,10 @@ class Game:
     lies: it finds its files where it is installed."""
 
     def __init__(self, binary, folder, display, extra_env=None, args=(), beside=True,
-                 cwd=None, test_settings=True):
+                 cwd=None, test_settings=True, user=None):
         """Without `test_settings` GTK starts as it does for a new player: the theme, settings
-        store, accessibility bridge and animations of its own, no settings file."""
+        store, accessibility bridge and animations of its own, no settings file. With a `user`
+        (uid, gid) the game runs as that user, in the case's folder handed to it as its home."""
         self.folder, self.display = folder, display
         if beside:
             binary = place_program(binary, folder)
@@ -254,13 +278,23 @@ class Game:
                 f.write("[Settings]\ngtk-enable-animations=0\n")
         env["XDG_CONFIG_HOME"] = config
         env.update(extra_env or {})
+        start = die_with_parent
+        if user is not None:
+            # A home and a runtime folder of its own; nothing of the tests' user's session.
+            top = os.path.dirname(folder)
+            runtime = os.path.join(top, "runtime")
+            os.makedirs(runtime, mode=0o700, exist_ok=True)
+            env.update(HOME=top, XDG_RUNTIME_DIR=runtime)
+            for name in ("DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "XDG_CACHE_HOME"):
+                env.pop(name, None)
+            give_to(user, top)
+            start = start_as(user)
         self.lines = []
         self.changed = threading.Condition()
         self.started = time.monotonic()
         self.process = subprocess.Popen([binary, *args], cwd=cwd or folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True,
-                                        preexec_fn=die_with_parent)
+                                        stderr=subprocess.PIPE, text=True, preexec_fn=start)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -312,7 +346,7 @@ class Session:
     """A temporary folder with the game's files, a display, and the game once started."""
 
     def __init__(self, source, binary, extra_env=None, best=None, size=screen.SCREEN,
-                 beside=True, cwd=None, test_settings=True):
+                 beside=True, cwd=None, test_settings=True, user=None):
         self.folder = game_folder()
         try:
             copy_game_files(source, self.folder)
@@ -324,12 +358,12 @@ class Session:
             remove_game_folder(self.folder)
             raise
         self.binary, self.extra_env, self.beside, self.cwd = binary, extra_env, beside, cwd
-        self.test_settings = test_settings
+        self.test_settings, self.user = test_settings, user
         self.game = None
 
     def launch(self, args=()):
         self.game = Game(self.binary, self.folder, self.display, self.extra_env, args,
-                         self.beside, self.cwd, self.test_settings)
+                         self.beside, self.cwd, self.test_settings, self.user)
         return self.game
 
     def close(self, keep=False):

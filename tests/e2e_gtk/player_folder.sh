@@ -26,6 +26,19 @@ if [ "$(id -u)" -eq 0 ]; then
   unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 
+# The sanitizers' settings of the asan build's tests, which env -i would drop, go to every run;
+# the suppressions file they name is copied where user 65534 may read it.
+sanitizers=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  value=${!name-}
+  [ -n "$value" ] || continue
+  if [[ :$value: =~ :suppressions=([^:]+): ]]; then
+    install -m 644 "${BASH_REMATCH[1]}" "$WORK/$name.supp"
+    value=${value/suppressions=${BASH_REMATCH[1]}/suppressions=$WORK/$name.supp}
+  fi
+  sanitizers+=("$name=$value")
+done
+
 bogus=/snake-test-no-such-folder-$$
 at_root() { ls -A / | grep -xE '\.local|snake|'"${bogus#/}" || true; }
 before=$(at_root)
@@ -58,7 +71,8 @@ for entry in "${cases[@]}"; do
   cd "$WORK/started"
   set +e
   # shellcheck disable=SC2086 # the settings are words for env
-  timeout 60 "${runner[@]}" env -i PATH="$PATH" DISPLAY=:2147483 $settings "$snake" 2>"$WORK/err.txt"
+  timeout 60 "${runner[@]}" env -i PATH="$PATH" "${sanitizers[@]}" DISPLAY=:2147483 $settings \
+    "$snake" 2>"$WORK/err.txt"
   rc=$?
   set -e
   cd "$WORK"
@@ -79,7 +93,8 @@ for settings in "HOME=$WORK/home" "XDG_DATA_HOME=$WORK/home/xdg HOME=/" "XDG_DAT
   cd "$WORK/started"
   set +e
   # shellcheck disable=SC2086
-  timeout 60 env -i PATH="$PATH" DISPLAY=:2147483 $settings "$snake" >/dev/null 2>"$WORK/err.txt"
+  timeout 60 env -i PATH="$PATH" "${sanitizers[@]}" DISPLAY=:2147483 $settings "$snake" \
+    >/dev/null 2>"$WORK/err.txt"
   set -e
   cd "$WORK"
   case $settings in

@@ -62,6 +62,9 @@ TIMEOUT = 30.0
 PICTURES = ["res/sys.bmp", "res/snake.bmp", "res/dial.bmp", "res/france.ico"]
 SOUNDS = ["sound/pop.wav", "sound/end.wav", "sound/tankyou.wav", "sound/music.mid"]
 SCORE_FILE = "res/snake.sna"
+# The account a case's Wine session runs as when a fault needs permissions to hold and the
+# tests run as root, whom no file's mode stops.
+UNPRIVILEGED = (65534, 65534)
 WAVES = {"pop": "sound/pop.wav", "end": "sound/end.wav", "thank-you": "sound/tankyou.wav"}
 
 
@@ -171,6 +174,8 @@ class Session:
 
     def __init__(self, args, folder, display=True):
         self.args, self.folder = args, folder
+        self.probe_exe = args.probe
+        self.as_user = {}  # the user every Wine process runs as: the tests' own, unless a case says
         self.prefix = os.path.join(folder, "pfx")
         self.game = os.path.join(folder, "game")
         self.res = os.path.join(self.game, "res")
@@ -186,11 +191,28 @@ class Session:
         self.env = wine_environment(self.prefix, self.display.name if display else None,
                                     home=folder)
 
+    def run_as(self, uid, gid):
+        """Makes the whole Wine session that user's, before anything of Wine has run: the case's
+        folder (the prefix copy, the game, the home) is handed to it, for Wine takes only a
+        prefix of the user's own and wineserver runs per user, and probe.exe is copied there,
+        as the build tree may lie out of its reach."""
+        self.probe_exe = shutil.copy(self.args.probe, self.folder)
+        # Debian's Wine names in the prefix the folder of its wineserver, which is the tests'
+        # user's: without that file, Wine makes one of the new user's own.
+        if os.path.lexists(os.path.join(self.prefix, "wineserver")):
+            os.remove(os.path.join(self.prefix, "wineserver"))
+        subprocess.run(["chown", "-R", "--no-dereference", "%d:%d" % (uid, gid), self.folder],
+                       check=True)
+        for name in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"):
+            self.env.pop(name, None)  # nothing of the tests' own session
+        self.as_user = dict(user=uid, group=gid, extra_groups=[])
+
     def start(self, *arguments):
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
         self.program = subprocess.Popen(["wine", self.exe] + list(arguments),
-                                        cwd=self.cwd or self.game,
-                                        env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+                                        cwd=self.cwd or self.game, env=self.env,
+                                        stdout=self.log, stderr=subprocess.STDOUT,
+                                        **self.as_user)
 
     def trace_file_calls(self, path):
         """Attaches strace to the running program, all its threads, for the calls that write
@@ -228,8 +250,10 @@ class Session:
         if self.tracer is not None and self.tracer.poll() is None:
             self.tracer.kill()
             self.tracer.wait()
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL,
+                       **self.as_user)
+        subprocess.run(["wineserver", "-w"], env=self.env, stderr=subprocess.DEVNULL,
+                       **self.as_user)
         if self.display is not None:
             self.display.close()
         if self.last_screen is not None:  # the last screen seen, for a failed case's files
@@ -245,9 +269,9 @@ class Session:
         # program may start (the desktop's explorer.exe) inherit it and would keep a pipe open.
         path = os.path.join(self.folder, "probe.out")
         with open(path, "wb") as out:
-            subprocess.run(["wine", self.args.probe] + list(arguments), env=self.env,
+            subprocess.run(["wine", self.probe_exe] + list(arguments), env=self.env,
                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
-                           timeout=TIMEOUT)
+                           timeout=TIMEOUT, **self.as_user)
         with open(path, "rb") as f:
             lines = [line for line in f.read().decode("latin-1").splitlines()
                      if line.startswith("{")]
@@ -1022,9 +1046,10 @@ def kind_of(path):
     info = os.stat(path)
     if not os.path.isfile(path):
         return "mode %o" % info.st_mode
+    if not info.st_mode & 0o444:  # unreadable to anyone but root: opened by no one else
+        return "file %o" % info.st_mode
     with open(path, "rb") as f:
-        return "file %o %s" % (info.st_mode, f.read().hex()) if info.st_mode & 0o444 else \
-            "file %o" % info.st_mode
+        return "file %o %s" % (info.st_mode, f.read().hex())
 
 
 def fault_case(fault, group):
@@ -1033,15 +1058,18 @@ def fault_case(fault, group):
     music on and closes with exit code 0; the faulty files are left as they were, and the new
     best score is kept unless the score file is the faulty one."""
     def case(s):
-        if fault == "unreadable" and os.geteuid() == 0:
-            raise Skip("running as root, which reads a file whatever its mode")
         if group == "score":
             set_best_score(s.game, 7)  # an old best, below any score once the file is faulty
+        if fault == "unreadable" and os.geteuid() == 0:
+            # Root reads a file whatever its mode: the session is user 65534's then.
+            s.run_as(*UNPRIVILEGED)
         names = FAULTY_FILES[group]
         for name in names:
             FAULTS[fault](os.path.join(s.game, name))
         left = {name: kind_of(os.path.join(s.game, name)) for name in names}
         s.start()
+        uid = os.stat("/proc/%d" % s.program.pid).st_uid
+        check(uid == s.as_user.get("user", os.geteuid()), "snake.exe runs as user %d" % uid)
         s.pass_dialog()
         s.new_game()
         s.keys("Up")
@@ -1049,6 +1077,7 @@ def fault_case(fault, group):
         s.close_message_box()
         s.keys("alt+o", "m", "Escape")  # Escape waits out Music On's one-second hold
         check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+        print("%s %s: snake.exe played on and ended cleanly (as user %d)" % (group, fault, uid))
         keeps = group != "score" or fault in WRITABLE_SCORE
         for name in names:
             if name != SCORE_FILE or not keeps:

@@ -12,7 +12,9 @@ new_best_game game.txt
 for start in missing present; do
   rm -f res/snake.sna
   [ "$start" = present ] && printf '\1\2\3\4\5\6\7\10\3\0\0\0\15\16' >res/snake.sna
-  strace -o calls.txt -e trace=openat,write,fsync,fdatasync,close "$HEADLESS" game.txt >/dev/null
+  # LeakSanitizer cannot run under ptrace: off for the traced run alone (an asan build's).
+  strace -E "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" -o calls.txt \
+    -e trace=openat,write,fsync,fdatasync,close "$HEADLESS" game.txt >/dev/null
   python3 - "$start" <<'PY' || fail "the score file is not flushed to the disk ($start at the start)"
 import re, sys
 start = sys.argv[1]

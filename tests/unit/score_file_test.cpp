@@ -1,5 +1,6 @@
 // The best-score file on real files: res/snake.sna in a fresh working folder per test.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,23 +81,32 @@ void Prepare(Place place, const Bytes& bytes) {
 }
 
 // Runs part of a test as an unprivileged user (permissions do not stop root), in a child
-// process; what it writes to the pipe and to standard error comes back.
+// process; what it writes to the pipe and to standard error comes back. `taken` says whether
+// the child became the user (root only; any other user is one already): a test is skipped when
+// it could not, and fails on any other end of the child than exit code 0, which `ended` names.
 struct ChildResult {
-  bool ran;
-  std::string output, errors;
+  bool taken;
+  std::string ended, output, errors;
 };
 ChildResult AsUnprivilegedUser(const std::function<void(int out)>& part) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {false, "", "no pipe"};
+  int out[2], err[2], taken[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(taken) != 0) return {true, "no pipe", "", ""};
   const pid_t child = ::fork();
+  if (child < 0) return {true, "no child process", "", ""};
   if (child == 0) {
     ::dup2(err[1], 2);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      std::fprintf(stderr, "cannot become user 65534: %s", std::strerror(errno));
+      ::_exit(1);
+    }
+    if (::write(taken[1], "", 1) != 1) ::_exit(1);
     part(out[1]);
     ::_exit(0);
   }
   ::close(out[1]);
   ::close(err[1]);
+  ::close(taken[1]);
   auto drain = [](int fd) {
     std::string text;
     char buffer[256];
@@ -102,11 +114,16 @@ ChildResult AsUnprivilegedUser(const std::function<void(int out)>& part) {
     ::close(fd);
     return text;
   };
-  ChildResult result{true, drain(out[0]), drain(err[0])};
+  ChildResult result{false, "", drain(out[0]), drain(err[0])};
+  result.taken = drain(taken[0]).size() == 1;
   int status = 0;
-  ::waitpid(child, &status, 0);
-  result.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) result.errors = "cannot become user 65534";
+  if (::waitpid(child, &status, 0) != child) {
+    result.ended = "lost: waitpid failed";
+  } else if (WIFSIGNALED(status)) {
+    result.ended = "killed by signal " + std::to_string(WTERMSIG(status));
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.ended = "exit code " + std::to_string(WEXITSTATUS(status));
+  }
   return result;
 }
 
@@ -185,7 +202,8 @@ TEST_F(ScoreFile, AReadOnlyFileStillGivesItsBestScore) {
     const std::uint32_t best = Read(0);
     if (::write(out, &best, sizeof best) != sizeof best) ::_exit(4);
   });
-  if (!child.ran) GTEST_SKIP() << "could not read as an unprivileged user: " << child.errors;
+  if (!child.taken) GTEST_SKIP() << "no unprivileged user to read as: " << child.errors;
+  ASSERT_EQ(child.ended, "") << child.errors;
   ASSERT_EQ(child.output.size(), 4u);
   std::uint32_t best = 0;
   std::memcpy(&best, child.output.data(), 4);
@@ -257,7 +275,8 @@ TEST_F(ScoreFile, AReadOnlyFileIsNotWritten) {
     const std::uint32_t best = 1000;
     snake::WriteScoreSlot(snake::ScoreFile, best, Slot);
   });
-  if (!child.ran) GTEST_SKIP() << "could not write as an unprivileged user: " << child.errors;
+  if (!child.taken) GTEST_SKIP() << "no unprivileged user to write as: " << child.errors;
+  ASSERT_EQ(child.ended, "") << child.errors;
   ExpectOneLineNamingTheFile(child.errors);
   EXPECT_EQ(Disk(), disk);
 }
