@@ -58,30 +58,17 @@ void SendInput(std::uint32_t message, std::uintptr_t wParam) {
   if (outer) host.handlingInput = false;
 }
 
-Timer* DueTimer() {
-  Timer* due = nullptr;
-  for (Timer& timer : host.timers) {
-    if (timer.armed && timer.due <= host.now && (due == nullptr || timer.due < due->due)) {
-      due = &timer;
-    }
-  }
-  return due;
-}
+// Virtual time stays far below 2^63 microseconds (a script's waits end before it).
+std::int64_t Now() { return static_cast<std::int64_t>(host.now); }
 
+// When the next timer is due, in the host's unsigned time.
 std::uint64_t NextTimerDue() {
-  std::uint64_t next = Never;
-  for (const Timer& timer : host.timers) {
-    if (timer.armed && timer.due < next) next = timer.due;
-  }
-  return next;
+  const std::int64_t next = classic::EarliestDue(host.queue);
+  return next == classic::Never ? Never : static_cast<std::uint64_t>(next);
 }
 
-void FireTimer(Timer& timer) {
-  // The next due time stays on the timer's grid: periods missed are skipped, not made up.
-  // Virtual time stays far below 2^63 microseconds (a script's waits end before it).
-  timer.due = static_cast<std::uint64_t>(
-      classic::NextTimerDue(static_cast<std::int64_t>(timer.due),
-                            std::int64_t{timer.period} * 1000, static_cast<std::int64_t>(host.now)));
+void FireTimer(classic::QueuedTimer& timer) {
+  classic::TimerFires(timer, Now());  // periods missed are skipped, not made up
 
   const platform::Handle window = timer.window;
   const std::uintptr_t id = timer.id;
@@ -96,7 +83,7 @@ void FireTimer(Timer& timer) {
 }
 
 void DispatchPaint() {
-  host.paintPending = false;
+  host.queue.paintPending = false;
   SendToWindow(platform::message::Paint, 0);
 }
 
@@ -325,27 +312,27 @@ bool MessageWaiting() {
     host.nextCheck = host.now;
     CatchUp();
   }
-  return host.quitPosted || InputWaiting() || host.paintPending || DueTimer() != nullptr;
+  return classic::NextMessage(host.queue, InputWaiting(), Now()) != classic::Message::None;
 }
 
 bool TakeAndDispatchMessage(std::uint32_t& quitCode) {
   for (;;) {
-    if (host.quitPosted) {
-      host.quitPosted = false;
-      quitCode = host.quitCode;
-      return false;
-    }
-    if (InputWaiting()) {
-      DeliverInput();
-      return true;
-    }
-    if (host.paintPending) {
-      DispatchPaint();
-      return true;
-    }
-    if (Timer* timer = DueTimer()) {
-      FireTimer(*timer);
-      return true;
+    switch (classic::NextMessage(host.queue, InputWaiting(), Now())) {
+      case classic::Message::Quit:
+        host.queue.quitPosted = false;
+        quitCode = host.queue.quitCode;
+        return false;
+      case classic::Message::Input:
+        DeliverInput();
+        return true;
+      case classic::Message::Paint:
+        DispatchPaint();
+        return true;
+      case classic::Message::Timer:
+        FireTimer(*classic::DueTimer(host.queue, Now()));
+        return true;
+      case classic::Message::None:
+        break;
     }
     // Nothing waits: a blocking take waits for the next message to arrive.
     const std::uint64_t next = NextTimerDue() < host.nextCheck ? NextTimerDue() : host.nextCheck;
@@ -355,8 +342,8 @@ bool TakeAndDispatchMessage(std::uint32_t& quitCode) {
 }
 
 void PostQuit(std::uint32_t code) {
-  host.quitPosted = true;
-  host.quitCode = code;
+  host.queue.quitPosted = true;
+  host.queue.quitCode = code;
 }
 
 void EndProcess(std::uint32_t code) { EndRun(code); }
@@ -365,7 +352,7 @@ std::intptr_t DefaultWindowProc(Handle, std::uint32_t, std::uintptr_t, std::intp
 
 // ---- the window picture ----------------------------------------------------
 
-void InvalidateWindow(Handle) { host.paintPending = true; }
+void InvalidateWindow(Handle) { host.queue.paintPending = true; }
 // The window dumps read the game's window picture through the observer.
 void PaintWindowPicture(Handle, const Picture&) {}
 // A part of the window shown outside a paint is an overlay the game just copied onto it; the
@@ -384,23 +371,12 @@ void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::i
 
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
   TraceLine("timer").Text("op", "set").Number("id", id).Number("period", period).Emit();
-  Timer* slot = nullptr;
-  for (Timer& timer : host.timers) {
-    if (timer.armed && timer.window == window && timer.id == id) slot = &timer;
-  }
-  for (Timer& timer : host.timers) {
-    if (slot == nullptr && !timer.armed) slot = &timer;
-  }
-  if (slot == nullptr) return;  // more timers than the game ever uses
-  const std::uint32_t effective = classic::EffectiveTimerPeriod(period);
-  *slot = Timer{true, window, id, effective, host.now + std::uint64_t{effective} * 1000, callback};
+  classic::SetTimer(host.queue, window, id, period, callback, Now(), 1000);
 }
 
 void KillTimer(Handle window, std::uintptr_t id) {
   TraceLine("timer").Text("op", "kill").Number("id", id).Emit();
-  for (Timer& timer : host.timers) {
-    if (timer.armed && timer.window == window && timer.id == id) timer.armed = false;
-  }
+  classic::KillTimer(host.queue, window, id);
 }
 
 // ---- the menu --------------------------------------------------------------
@@ -449,10 +425,11 @@ std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::u
   const std::uint64_t close = host.now + std::uint64_t{milliseconds} * 1000;
   for (;;) {
     CheckStop();
-    if (host.paintPending) {
+    const classic::Message message = classic::NextThreadMessage(host.queue, Now());
+    if (message == classic::Message::Paint) {
       DispatchPaint();
-    } else if (Timer* timer = DueTimer()) {
-      FireTimer(*timer);
+    } else if (message == classic::Message::Timer) {
+      FireTimer(*classic::DueTimer(host.queue, Now()));
     } else if (host.now >= close) {
       return milliseconds;  // closed with OK
     } else {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classic/queue.h"
 #include "platform/platform.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -70,15 +71,6 @@ struct Input {
   std::uint32_t value;
 };
 
-struct Timer {
-  bool armed;
-  platform::Handle window;
-  std::uintptr_t id;
-  std::uint32_t period;  // milliseconds
-  std::uint64_t due;     // microseconds
-  platform::TimerProc callback;
-};
-
 struct Host {
   Config config;
   std::uint64_t now = 0;            // microseconds since start
@@ -92,10 +84,7 @@ struct Host {
 
   std::vector<Input> inputs;  // held input, delivered from inputHead on
   std::size_t inputHead = 0;
-  bool paintPending = false;
-  bool quitPosted = false;
-  std::uint32_t quitCode = 0;
-  Timer timers[4] = {};
+  classic::MessageQueue queue;  // the quit message, the paint and the timers, in microseconds
 
   platform::WindowClass windowClass = {};
   bool classRegistered = false;
