@@ -1,8 +1,9 @@
 // The contract between the game and its host: everything a host needs, and nothing of the
-// game's own. Each front end (virtual, gtk, win32) defines every function here; an
-// executable links exactly one. A host includes this header and platform/posix/, never a
-// header of the game. No toolkit type appears here: handles are opaque numbers that the
-// host gives out and takes back.
+// game's own. Each host (platform/virtual, gtk, win32, web) defines every function here; an
+// executable links exactly one. A host includes this header, the classic desktop's shared rules
+// in platform/classic/ and, on POSIX systems, platform/posix/, and its own folder; never a
+// header of the game. No toolkit type appears here: handles are opaque numbers that the host
+// gives out and takes back.
 #pragma once
 
 #include <cstddef>
@@ -122,32 +123,34 @@ enum class ImageType : std::uint32_t { Bitmap = 0, Icon = 1 };  // as the game p
 // ---- time ------------------------------------------------------------------
 std::uint32_t TickCount();  // milliseconds since the system started, wrapping
 bool ReadPerformanceCounter(std::uint64_t& count);  // false when the counter fails
-std::uint64_t PerformanceFrequency();
-void SleepMilliseconds(std::uint32_t milliseconds);
+std::uint64_t PerformanceFrequency();               // the counter's counts a second
+void SleepMilliseconds(std::uint32_t milliseconds);  // at least that long; no message handled
 // Waits until the counter reaches `deadline` (`frequency` is the counter's) and returns the count
 // it read then: the frame's pacing, whose next deadline counts on from there. The desktop hosts
 // sleep and then spin the last two milliseconds (platform/classic/pacing.h).
 std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency);
+// The system's timers and sleeps at this resolution while the game runs, and back as it closes.
 void BeginTimerResolution(std::uint32_t milliseconds);
 void EndTimerResolution(std::uint32_t milliseconds);
 
 // ---- start-up and the message loop ----------------------------------------
-Handle LoadArrowCursor();
-void RegisterWindowClass(const WindowClass& windowClass);
-void ScreenSize(std::uint32_t& width, std::uint32_t& height);
+Handle LoadArrowCursor();                                // the system's arrow, for the class
+void RegisterWindowClass(const WindowClass& windowClass);  // its procedure, icon and name
+void ScreenSize(std::uint32_t& width, std::uint32_t& height);  // the screen the window centres on
 // Grows the client rectangle to the outer rectangle of a window with that style.
 void AdjustWindowRect(Rect& rect, std::uint32_t style, bool hasMenu, std::uint32_t exStyle);
 // Calls the class's window procedure with the create message before it returns.
 Handle CreateMainWindow(std::uint32_t exStyle, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height, Handle menu);
-void ShowMainWindow(Handle window);
+void ShowMainWindow(Handle window);    // on the screen, as its style asks
 void UpdateMainWindow(Handle window);  // the first paint, at once
 bool MessageWaiting();                 // any message, the quit message included
 // Takes one message and dispatches it; false for the quit message, whose code is then set.
 bool TakeAndDispatchMessage(std::uint32_t& quitCode);
-void PostQuit(std::uint32_t code);
-[[noreturn]] void EndProcess(std::uint32_t code);
+void PostQuit(std::uint32_t code);  // the quit message comes before any other message
+[[noreturn]] void EndProcess(std::uint32_t code);  // the program ends here with that code
+// The system's handling of a message the window procedure leaves alone.
 std::intptr_t DefaultWindowProc(Handle window, std::uint32_t message, std::uintptr_t wParam,
                                 std::intptr_t lParam);
 
@@ -161,26 +164,32 @@ void PresentWindowPicture(Handle window, const Picture& picture, std::int32_t x,
                           std::int32_t width, std::int32_t height);
 
 // ---- the game timer --------------------------------------------------------
+// Arms the window's timer `id` (re-arms it with a new period when armed): its callback comes as
+// a message every `period` milliseconds, at least 10, on a grid from now; ticks missed while the
+// thread was held fold into one (platform/classic/rules.h).
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback);
-void KillTimer(Handle window, std::uintptr_t id);
+void KillTimer(Handle window, std::uintptr_t id);  // no more of its ticks
 
 // ---- the menu --------------------------------------------------------------
 // Builds the menu bar from the game's menu template (resource `resourceId` where the host
 // has resources, which hold the same template).
 Handle LoadMenu(std::uint16_t resourceId, const MenuItem* items, std::size_t count);
+// Sets or removes the item's check mark; the only way a check mark changes.
 void CheckMenuItem(Handle menu, std::uint32_t id, bool checked);
 
 // ---- dialogs ---------------------------------------------------------------
 // Runs the dialog modally with the game's dialog procedure; returns once it has ended.
 void RunDialog(const DialogTemplate& dialog, DialogProc proc);
-void EndDialog(Handle dialog, std::intptr_t result);
+void EndDialog(Handle dialog, std::intptr_t result);  // RunDialog returns once the call is done
+// A control of the game's own on the dialog, placed in pixels ("STATIC" with a picture's or an
+// icon's style); 0 on failure.
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                      std::int32_t height);
 // A picture or icon of the game's (FilePlace::Game), named as the game names it ("res\dial.bmp");
 // 0 on failure.
 Handle LoadImageFile(const char* gameName, ImageType type);
-void SetControlImage(Handle control, ImageType type, Handle image);
+void SetControlImage(Handle control, ImageType type, Handle image);  // 0 leaves it empty
 // Modal; dispatches the thread's messages (not the owner's input) until it is closed, or
 // with `closeAfter` other than 0 until it closes itself with OK after that many milliseconds
 // (a replay shows it so). Returns how many milliseconds it was open: exactly `closeAfter`
@@ -193,7 +202,7 @@ void SendInputMessage(Handle window, std::uint32_t message, std::uintptr_t wPara
 // ---- sound -----------------------------------------------------------------
 // The sounds are the game's own files (FilePlace::Game), by the game's names.
 void PlayWave(const char* gameName);  // asynchronous; cuts off the one playing
-void StopWave();
+void StopWave();                      // silence: the wave playing is cut off
 std::uint32_t OpenMidi(const char* gameName);  // the device identifier, 0 when none
 void PlayMidi(std::uint32_t device);           // once, from the start, returns at once
 void CloseMidi(std::uint32_t device);          // 0 does nothing
@@ -219,7 +228,7 @@ const char* FilePath(FilePlace place, const char* name);
 void SeekFile(Handle file, std::uint32_t offset);  // from the start; past the end is allowed
 std::uint32_t ReadFile(Handle file, void* buffer, std::uint32_t size);         // bytes read
 std::uint32_t WriteFile(Handle file, const void* buffer, std::uint32_t size);  // bytes written
-void CloseFile(Handle file);
+void CloseFile(Handle file);  // what was written is on the disk when it returns
 const char* LastFileError();  // why the last open, read or write failed, for the player
 
 // ---- the player ------------------------------------------------------------
