@@ -8,10 +8,12 @@ Exit code 77 when the machine cannot run a browser at all.
 """
 import argparse
 import base64
+import json
 import os
 import re
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -1187,6 +1189,79 @@ def case_best_two_tabs(args):
         page.close()
 
 
+# ---- installed ----------------------------------------------------------------------------------
+
+def check_installable(page):
+    """Chromium's own check of what installing the page needs finds nothing missing, and the
+    manifest it read parses without a complaint."""
+    driver = page.browser.driver
+    errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {}).get("installabilityErrors")
+    if errors:
+        raise Failure("Chromium would not install the page: %r" % errors)
+    manifest = driver.execute_cdp_cmd("Page.getAppManifest", {})
+    if manifest.get("errors"):
+        raise Failure("the manifest has errors: %r" % manifest["errors"])
+    return manifest
+
+
+def rgba(path):
+    """(width, height, RGBA bytes) of a picture file (path[N]: its N-th image), decoded by
+    ImageMagick, not by the build's own tool."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
+                          capture_output=True, text=True).stdout.split()
+    pixels = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
+                            capture_output=True).stdout
+    return int(size[0]), int(size[1]), pixels
+
+
+def check_icon(args, path, size):
+    """The icon is the 32 x 32 image of res/france.ico enlarged `size` / 32 times, each of its
+    pixels a square block of the same colour and transparency."""
+    ico = os.path.join(args.source, "res", "france.ico")
+    sizes = subprocess.run(["identify", "-format", "%w\n", ico], check=True, capture_output=True,
+                           text=True).stdout.split()
+    source = rgba("%s[%d]" % (ico, sizes.index("32")))
+    width, height, pixels = rgba(path)
+    if (width, height) != (size, size):
+        raise Failure("%s is %d x %d, not %d x %d" % (path, width, height, size, size))
+    factor = size // 32
+
+    def pixel(picture, w, x, y):
+        p = picture[4 * (y * w + x):4 * (y * w + x) + 4]
+        return b"\0\0\0\0" if p[3] == 0 else p  # a clear pixel has no colour to compare
+    for y in range(size):
+        for x in range(size):
+            got, want = pixel(pixels, size, x, y), pixel(source[2], 32, x // factor, y // factor)
+            if got != want:
+                raise Failure("%s differs at %d,%d: %r, the icon's pixel %d,%d is %r" % (
+                    path, x, y, got, x // factor, y // factor, want))
+
+
+def case_installable(args):
+    """Once the page has loaded Chromium's installability check finds nothing missing: the
+    manifest names the game, opens it standalone with a theme colour, and gives icons of 192
+    and 512 pixels, which are res/france.ico's 32 x 32 image enlarged 6 and 16 times, pixel for
+    pixel."""
+    page = Page(args)
+    try:
+        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        manifest = check_installable(page)
+        data = json.loads(manifest["data"])
+        for field, want in (("name", "Snake"), ("short_name", "Snake"), ("display", "standalone"),
+                            ("start_url", "index.html"), ("theme_color", "#000080")):
+            if data.get(field) != want:
+                raise Failure("the manifest's %s is %r, not %r" % (field, data.get(field), want))
+        icons = {icon["sizes"]: icon["src"] for icon in data["icons"]}
+        if sorted(icons) != ["192x192", "512x512"]:
+            raise Failure("the manifest's icons are %r" % data["icons"])
+        for sizes, src in icons.items():
+            if src.startswith("/") or "://" in src:
+                raise Failure("the icon %s is not named beside the manifest" % src)
+            check_icon(args, os.path.join(args.site, src), int(sizes.split("x")[0]))
+    finally:
+        page.close()
+
+
 CASES = {
     "dialog": case_dialog,
     "play": case_play,
@@ -1213,6 +1288,7 @@ CASES = {
     "notices": case_notices,
     "notice_one_line": case_notice_one_line,
     "best_two_tabs": case_best_two_tabs,
+    "installable": case_installable,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
