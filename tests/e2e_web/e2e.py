@@ -11,6 +11,7 @@ import base64
 import json
 import os
 import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -40,10 +41,10 @@ class Page(BoardView):
     """The page in a browser of its own, from a server of its own, with ?test."""
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
-                 before_load=None, expected_errors=(), slow=(), streams=None):
+                 before_load=None, expected_errors=(), slow=(), streams=None, site=None):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
-        self.server = harness.Server(args.site, missing, extra, slow, streams)
+        self.server = harness.Server(site or args.site, missing, extra, slow, streams)
         try:
             self.browser = harness.Browser(scale, *size)
         except BaseException:
@@ -1189,7 +1190,69 @@ def case_best_two_tabs(args):
         page.close()
 
 
-# ---- installed ----------------------------------------------------------------------------------
+# ---- offline and installed ------------------------------------------------------------------------
+
+def worker_build(site):
+    """(build name, files installed, files kept once fetched) of a site folder's service worker,
+    as the build wrote them into its sw.js."""
+    with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
+        text = f.read()
+    build = re.search(r"^const BUILD = '([0-9a-f]{16})';$", text, re.M)
+    installed = re.search(r"^const KEPT = \[(.*?)\];$", text, re.M | re.S)
+    later = re.search(r"^const LATER = new Map\(\[(.*?)\]\);$", text, re.M | re.S)
+    if not build or not installed or not later:
+        raise Failure("%s/sw.js names no build and no files" % site)
+    return (build.group(1), re.findall(r"'([^']+)'", installed.group(1)),
+            re.findall(r"\['([^']+)', '[0-9a-f]{64}'\]", later.group(1)))
+
+
+def site_files(site):
+    """Every file of a site folder, by its path in the folder, with '/'."""
+    found = []
+    for folder, _, names in os.walk(site):
+        found += [os.path.relpath(os.path.join(folder, n), site).replace(os.sep, "/") for n in names]
+    return sorted(found)
+
+
+KEPT_NOW = """return (async () => {
+  if (!navigator.serviceWorker.controller) return null;
+  const kept = {};
+  for (const name of await caches.keys()) {
+    kept[name] = (await (await caches.open(name)).keys()).map(request => request.url).sort();
+  }
+  return kept;
+})();"""
+
+
+def kept(page):
+    """The caches of the page's origin, each with the addresses it holds; None while no service
+    worker controls the page."""
+    return page.browser.run(KEPT_NOW)
+
+
+def cache_name(page, build):
+    """The name a build's cache has: the game's, its folder's address, the build."""
+    return "snake %s %s" % (page.server.url(""), build)
+
+
+def wait_kept(page, build, names, what, may_hold=()):
+    """Waits until a service worker controls the page and the origin's one cache is the build's,
+    holding the files named, perhaps some of `may_hold` (kept once the page fetched them), and
+    nothing else, by their addresses under the page's folder: those addresses."""
+    want = {page.server.url(n) for n in names}
+    extra = {page.server.url(n) for n in may_hold}
+
+    def done():
+        now = kept(page)
+        if not now or list(now) != [cache_name(page, build)]:
+            return None
+        held = now[cache_name(page, build)]
+        return held if want <= set(held) <= want | extra else None
+    try:
+        return wait_until(done, 30, what)
+    except Failure as failure:
+        raise Failure("%s; the caches hold %r" % (failure, kept(page)))
+
 
 def check_installable(page):
     """Chromium's own check of what installing the page needs finds nothing missing, and the
@@ -1237,14 +1300,23 @@ def check_icon(args, path, size):
                     path, x, y, got, x // factor, y // factor, want))
 
 
+def fetch_music(page):
+    """The music fetched as the page fetches it, from a page a service worker controls."""
+    if not page.browser.run("return fetch('sound/music.opus').then(r => r.arrayBuffer())"
+                            ".then(b => b.byteLength > 0);"):
+        raise Failure("the music was not fetched")
+
+
 def case_installable(args):
-    """Once the page has loaded Chromium's installability check finds nothing missing: the
+    """Once the page has been visited Chromium's installability check finds nothing missing: the
     manifest names the game, opens it standalone with a theme colour, and gives icons of 192
     and 512 pixels, which are res/france.ico's 32 x 32 image enlarged 6 and 16 times, pixel for
-    pixel."""
+    pixel; a service worker controls the page."""
     page = Page(args)
     try:
-        wait_until(lambda: page.browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        build, installed, _ = worker_build(args.site)
+        wait_kept(page, build, installed, "the page's files kept",
+                  may_hold=["sound/music.opus"])
         manifest = check_installable(page)
         data = json.loads(manifest["data"])
         for field, want in (("name", "Snake"), ("short_name", "Snake"), ("display", "standalone"),
@@ -1260,6 +1332,82 @@ def case_installable(args):
             check_icon(args, os.path.join(args.site, src), int(sizes.split("x")[0]))
     finally:
         page.close()
+
+
+def case_offline(args):
+    """After one visit the page plays with its host gone. The service worker installs every file
+    of the site but the music, which it keeps once the page fetches it (as Music On will); a
+    ?replay= address is never kept, nor the page's own address with its query. With the server
+    stopped, a reload shows the dialog, New Game's snake moves and the music is decoded."""
+    page = Page(args, extra={"not-kept.session": b"no session's line\n"})
+    try:
+        build, installed, later = worker_build(args.site)
+        if later != ["sound/music.opus"] or \
+                sorted(installed) != [f for f in site_files(args.site) if f not in later + ["sw.js"]]:
+            raise Failure("the worker installs %r and keeps %r once fetched, of the site's %r" % (
+                installed, later, site_files(args.site)))
+        wait_kept(page, build, installed, "the page's files kept", may_hold=later)
+        page.browser.open(page.server.url(query="test&replay=not-kept.session"))
+        wait_until(lambda: any("cannot be replayed (not-kept.session)" in n
+                               for n in page.browser.notes()), 20, "the replay refused")
+        fetch_music(page)
+        wait_kept(page, build, installed + later, "the music kept, and nothing else")
+        page.server.close()
+        page.browser.open(page.server.url(query="test"))
+        page.start()
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the head moving right along the top row, offline")
+        wait_until(lambda: page.browser.run("return window.snakeTest.musicReady()"), 20,
+                   "the music decoded, offline")
+        if page.browser.notes():
+            raise Failure("offline the page says %r" % page.browser.notes())
+    finally:
+        page.close()
+
+
+def case_new_build(args):
+    """A second build (a file changed, the worker written again by the build's own step) replaces
+    the first at the next visit: that visit's page is the new build's, not the one kept; the new
+    build's cache is installed and the old one is gone, the music the first build kept once
+    fetched carried over, as the second did not change it (the host answers it with 404 from
+    then on: only the carrying over keeps it); offline, the page is the new build's, with its
+    music."""
+    with tempfile.TemporaryDirectory() as folder:
+        site = os.path.join(folder, "site")
+        shutil.copytree(args.site, site)
+        page = Page(args, site=site, expected_errors=[r"sound/music\.opus .*404"])
+        try:
+            first, installed, later = worker_build(site)
+            wait_kept(page, first, installed, "the first build kept", may_hold=later)
+            fetch_music(page)
+            wait_kept(page, first, installed + later, "the first build's music kept")
+            with open(os.path.join(site, "style.css"), "a") as f:
+                f.write("body { --snake-build: second; }\n")
+            subprocess.run([args.cmake, "-DSITE=" + site,
+                            "-DTEMPLATE=" + os.path.join(args.source, "apps/web/sw.js"),
+                            "-P", os.path.join(args.source, "apps/web/service_worker.cmake")],
+                           check=True, capture_output=True)
+            second, installed, _ = worker_build(site)
+            if second == first:
+                raise Failure("a changed style.css leaves the build's name %s" % first)
+            page.server.missing.add("sound/music.opus")
+            style = "return getComputedStyle(document.body).getPropertyValue('--snake-build').trim();"
+            page.browser.open(page.server.url(query="test"))
+            if page.browser.run(style) != "second":
+                raise Failure("the visit after the second build shows the first build's style.css")
+            wait_kept(page, second, installed + later, "the second build kept with the music, "
+                      "the first one gone")
+            page.server.close()
+            page.browser.open(page.server.url(query="test"))
+            if page.browser.run(style) != "second":
+                raise Failure("offline the page shows the first build's style.css")
+            page.start()
+            wait_until(lambda: page.browser.run("return window.snakeTest.musicReady()"), 20,
+                       "the music decoded, offline")
+        finally:
+            page.close()
 
 
 CASES = {
@@ -1289,6 +1437,8 @@ CASES = {
     "notice_one_line": case_notice_one_line,
     "best_two_tabs": case_best_two_tabs,
     "installable": case_installable,
+    "offline": case_offline,
+    "new_build": case_new_build,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
@@ -1309,6 +1459,8 @@ def main():
     run.add_argument("--site", required=True, help="the built page's folder")
     run.add_argument("--source", required=True)
     run.add_argument("--headless", required=True, help="snake-headless, which records and replays")
+    run.add_argument("--cmake", default=shutil.which("cmake") or "cmake",
+                     help="the CMake that runs the web build's own steps")
     args = parser.parse_args()
     if args.what == "cases":
         print("\n".join(CASES))

@@ -50,6 +50,7 @@ class Server:
     def __init__(self, folder, missing=(), extra=None, slow=(), streams=None):
         self.missing, self.extra, self.slow = set(missing), dict(extra or {}), set(slow)
         self.streams, self.streamed = dict(streams or {}), {}
+        self.closed = False
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -124,6 +125,11 @@ class Server:
         return "http://127.0.0.1:%d/%s%s" % (self.port, path, ("?" + query) if query else "")
 
     def close(self):
+        """Stops serving: from then on the page's host cannot be reached (a case may stop it
+        before its end, to play offline)."""
+        if self.closed:
+            return
+        self.closed = True
         self.httpd.shutdown()
         self.httpd.server_close()
 
