@@ -41,10 +41,11 @@ class Page(BoardView):
     """The page in a browser of its own, from a server of its own, with ?test."""
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
-                 before_load=None, expected_errors=(), slow=(), streams=None, site=None):
+                 before_load=None, expected_errors=(), slow=(), streams=None, site=None, prefix="",
+                 path="index.html"):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
-        self.server = harness.Server(site or args.site, missing, extra, slow, streams)
+        self.server = harness.Server(site or args.site, missing, extra, slow, streams, prefix)
         try:
             self.browser = harness.Browser(scale, *size)
         except BaseException:
@@ -53,7 +54,7 @@ class Page(BoardView):
         if before_load:
             self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                                 {"source": before_load})
-        self.browser.open(self.server.url(query=query))
+        self.browser.open(self.server.url(path, query))
 
     def close(self):
         try:
@@ -1410,6 +1411,30 @@ def case_new_build(args):
             page.close()
 
 
+def case_sub_path(args):
+    """The site served under /games/snake/, as a static host serves a folder published there:
+    the page opened at the folder's address plays (New Game, the snake moves) and asks for
+    nothing outside the folder; its service worker keeps the files under the folder, and
+    Chromium's installability check finds nothing missing there."""
+    page = Page(args, prefix="games/snake/", path="")
+    try:
+        page.start()
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the head moving right along the top row")
+        build, installed, later = worker_build(args.site)
+        wait_kept(page, build, installed, "the page's files kept under the folder",
+                  may_hold=later)
+        check_installable(page)
+        if page.browser.notes():
+            raise Failure("the page says %r" % page.browser.notes())
+        if page.server.outside:
+            raise Failure("the page asked for %r, outside its folder" % page.server.outside)
+    finally:
+        page.close()
+
+
 CASES = {
     "dialog": case_dialog,
     "play": case_play,
@@ -1439,6 +1464,7 @@ CASES = {
     "installable": case_installable,
     "offline": case_offline,
     "new_build": case_new_build,
+    "sub_path": case_sub_path,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \

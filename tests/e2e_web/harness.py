@@ -42,16 +42,26 @@ class Server:
     `slow` paths it answers only after SLOW seconds (a file that comes late), `streams` paths it
     answers with a session of about `size` bytes made as it is sent, `(size, sized)`: with a
     Content-Length when sized, else chunked. sent(path) is what of a stream got out before its
-    answer ended, whole or because the reader went away; None while it runs."""
+    answer ended, whole or because the reader went away; None while it runs. With a `prefix`
+    ("games/snake/") the folder is served under that path, as a host serves a site published
+    there: every path above names a file under it, and what is asked outside it is answered with
+    404 and listed in `outside`."""
 
     SLOW = 1.5
     BLOCK = b"idle 0 13\n" * 104857  # a stream's lines, a mebibyte at a time
 
-    def __init__(self, folder, missing=(), extra=None, slow=(), streams=None):
+    def __init__(self, folder, missing=(), extra=None, slow=(), streams=None, prefix=""):
         self.missing, self.extra, self.slow = set(missing), dict(extra or {}), set(slow)
         self.streams, self.streamed = dict(streams or {}), {}
-        self.closed = False
+        self.prefix, self.outside, self.closed = prefix, [], False
         server = self
+
+        def site_path(raw):
+            """The path under the prefix, without the query; None outside it."""
+            path = raw.split("?")[0].lstrip("/")
+            if not path.startswith(server.prefix):
+                return None
+            return path[len(server.prefix):]
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -59,7 +69,11 @@ class Server:
                                      ".opus": "audio/ogg"})
 
             def do_GET(self):
-                path = self.path.split("?")[0].lstrip("/")
+                path = site_path(self.path)
+                if path is None:
+                    server.outside.append(self.path)
+                    self.send_error(404)
+                    return
                 if path in server.slow:
                     time.sleep(server.SLOW)
                 if path in server.missing:
@@ -105,6 +119,11 @@ class Server:
                 finally:
                     server.streamed[path] = sent
 
+            def translate_path(self, path):
+                under = site_path(path)
+                return super().translate_path("/" + under if under is not None else
+                                              "/no file outside the prefix")
+
             def end_headers(self):
                 self.send_header("Cache-Control", "no-store")
                 super().end_headers()
@@ -122,7 +141,8 @@ class Server:
         return self.streamed.get(path)
 
     def url(self, path="index.html", query=""):
-        return "http://127.0.0.1:%d/%s%s" % (self.port, path, ("?" + query) if query else "")
+        return "http://127.0.0.1:%d/%s%s%s" % (self.port, self.prefix, path,
+                                               ("?" + query) if query else "")
 
     def close(self):
         """Stops serving: from then on the page's host cannot be reached (a case may stop it
