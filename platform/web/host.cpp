@@ -12,6 +12,7 @@
 #include "platform/classic/pacing.h"
 #include "platform/classic/picture.h"
 #include "platform/classic/picture_file.h"
+#include "platform/classic/queue.h"
 #include "platform/classic/rules.h"
 #include "platform/platform.h"
 #include "platform/web/js.h"
@@ -49,53 +50,29 @@ constexpr platform::Handle Dialog = 0x10003;
 platform::WindowClass windowClass{};
 platform::WindowProc windowProc = nullptr;
 bool windowMade = false;
-bool quitPosted = false;
-std::uint32_t quitCode = 0;
-bool paintPending = false;
-
-struct Timer {
-  bool armed;
-  platform::Handle window;
-  std::uintptr_t id;
-  std::int64_t period;  // microseconds
-  std::int64_t due;
-  platform::TimerProc callback;
-};
-Timer timers[4] = {};
+classic::MessageQueue queue;  // the quit message, the paint and the game timer, in microseconds
 
 std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam) {
   if (windowProc == nullptr) return 0;
   return windowProc(MainWindow, message, wParam, 0);
 }
 
-Timer* DueTimer(std::int64_t now) {
-  Timer* due = nullptr;
-  for (Timer& timer : timers) {
-    if (timer.armed && timer.due <= now && (due == nullptr || timer.due < due->due)) due = &timer;
-  }
-  return due;
-}
-
 // Milliseconds until the next timer is due; negative when none is armed.
 double UntilNextTimer() {
+  const std::int64_t next = classic::EarliestDue(queue);
+  if (next == classic::Never) return -1;
   const std::int64_t now = NowMicroseconds();
-  std::int64_t next = -1;
-  for (const Timer& timer : timers) {
-    if (timer.armed && (next < 0 || timer.due < next)) next = timer.due;
-  }
-  if (next < 0) return -1;
   return next <= now ? 0 : static_cast<double>(next - now) / 1000.0;
 }
 
-void FireTimer(Timer& timer) {
-  // The next due time is set before the callback runs: a message box opened from the tick runs
-  // its own loop, in which this timer must keep firing.
-  timer.due = classic::NextTimerDue(timer.due, timer.period, NowMicroseconds());
+// The timer moves on to its next due time before its callback runs, which may open the message box.
+void FireTimer(classic::QueuedTimer& timer) {
+  classic::TimerFires(timer, NowMicroseconds());
   timer.callback(timer.window, platform::message::Timer, timer.id, platform::TickCount());
 }
 
 void DispatchPaint() {
-  paintPending = false;
+  queue.paintPending = false;
   SendToWindow(platform::message::Paint, 0);
 }
 
@@ -139,18 +116,22 @@ void DeliverInput(const Input& input) {
   }
 }
 
-// One message of the thread's own (a paint or a due timer), as a modal loop dispatches them;
-// false when none waits.
-bool DispatchThreadMessage() {
-  if (paintPending) {
+// The thread's own message the queue gave, a paint or a due timer.
+void DispatchThreadMessage(classic::Message message) {
+  if (message == classic::Message::Paint) {
     DispatchPaint();
-    return true;
+  } else {
+    FireTimer(*classic::DueTimer(queue, NowMicroseconds()));
   }
-  if (Timer* timer = DueTimer(NowMicroseconds())) {
-    FireTimer(*timer);
-    return true;
-  }
-  return false;
+}
+
+// One message of the thread's own, as a modal loop (the message box's, an open menu's) takes
+// them, never the owner's input; false when none waits.
+bool DispatchThreadMessage() {
+  const classic::Message message = classic::NextThreadMessage(queue, NowMicroseconds());
+  if (message == classic::Message::None) return false;
+  DispatchThreadMessage(message);
+  return true;
 }
 
 // Waits for input or the next timer, at most `limit` milliseconds (negative: no limit).
@@ -269,34 +250,39 @@ void UpdateMainWindow(Handle) { DispatchPaint(); }
 
 bool MessageWaiting() {
   Input input{};
-  return quitPosted || PeekInput(input) || paintPending || DueTimer(NowMicroseconds()) != nullptr;
+  return classic::NextMessage(queue, PeekInput(input), NowMicroseconds()) != classic::Message::None;
 }
 
 bool TakeAndDispatchMessage(std::uint32_t& code) {
   for (;;) {
-    if (quitPosted) {
-      code = quitCode;
+    Input input{};
+    const classic::Message message = classic::NextMessage(queue, PeekInput(input), NowMicroseconds());
+    if (message == classic::Message::Quit) {
+      queue.quitPosted = false;
+      code = queue.quitCode;
       return false;
     }
-    Input input{};
-    if (PeekInput(input)) {
+    if (message == classic::Message::Input) {
       DeliverInput(input);
       break;
     }
-    if (DispatchThreadMessage()) break;
+    if (message != classic::Message::None) {
+      DispatchThreadMessage(message);
+      break;
+    }
     WaitForMessage(-1);
   }
   // An open menu holds the thread in a loop of its own, as a desktop menu does: the game timer
   // and the paints go on, the main loop's idle pass waits until the menu has closed.
-  while (web_menu_open() != 0 && !quitPosted) {
+  while (web_menu_open() != 0 && !queue.quitPosted) {
     if (!DispatchThreadMessage()) WaitForMessage(-1);
   }
   return true;
 }
 
 void PostQuit(std::uint32_t code) {
-  quitPosted = true;
-  quitCode = code;
+  queue.quitPosted = true;
+  queue.quitCode = code;
 }
 
 void EndProcess(std::uint32_t code) {
@@ -313,7 +299,7 @@ void SendInputMessage(Handle, std::uint32_t message, std::uintptr_t wParam) {
 
 // ---- the window picture -----------------------------------------------------------------------
 
-void InvalidateWindow(Handle) { paintPending = true; }
+void InvalidateWindow(Handle) { queue.paintPending = true; }
 
 void PaintWindowPicture(Handle, const Picture& picture) {
   ShowRectangle(picture, 0, 0, picture.width, picture.height);
@@ -330,23 +316,10 @@ void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::i
 // ---- the game timer ---------------------------------------------------------------------------
 
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
-  Timer* slot = nullptr;
-  for (Timer& timer : timers) {
-    if (timer.armed && timer.window == window && timer.id == id) slot = &timer;
-  }
-  for (Timer& timer : timers) {
-    if (slot == nullptr && !timer.armed) slot = &timer;
-  }
-  if (slot == nullptr) return;  // more timers than the game ever uses
-  const std::int64_t micro = std::int64_t{classic::EffectiveTimerPeriod(period)} * 1000;
-  *slot = Timer{true, window, id, micro, NowMicroseconds() + micro, callback};
+  classic::SetTimer(queue, window, id, period, callback, NowMicroseconds(), 1000);
 }
 
-void KillTimer(Handle window, std::uintptr_t id) {
-  for (Timer& timer : timers) {
-    if (timer.armed && timer.window == window && timer.id == id) timer.armed = false;
-  }
-}
+void KillTimer(Handle window, std::uintptr_t id) { classic::KillTimer(queue, window, id); }
 
 // ---- the menu ---------------------------------------------------------------------------------
 
