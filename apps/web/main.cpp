@@ -7,8 +7,10 @@
 #include "apps/snake/options.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
+#include "platform/web/web_host.h"
 
 int main(int argc, char** argv) {
+  webhost::Reset();
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
     if (!snake::StartSession(snake::SessionMode::Replay, argv[2])) platform::EndProcess(2);
     snake::CheckReplayFile();
