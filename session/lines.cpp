@@ -13,9 +13,14 @@ SessionState state;
 void Tell(const char* what, std::uint32_t lineNumber, const char* detail) {
   char message[512];
   TextWriter text(message, sizeof message);
-  text.Put("snake: ").Put(what).Put(' ').Put(state.fileName);
-  if (lineNumber != 0) text.Put(", line ").Number(lineNumber);
-  text.Put(": ").Put(detail);
+  if (state.checkOnly) {
+    if (lineNumber != 0) text.Put("line ").Number(lineNumber).Put(": ");
+  } else {
+    text.Put("snake: ").Put(what).Put(' ').Put(state.fileName);
+    if (lineNumber != 0) text.Put(", line ").Number(lineNumber);
+    text.Put(": ");
+  }
+  text.Put(detail);
   platform::ReportProblem(message);
 }
 

@@ -292,8 +292,9 @@ ReplayEvent NextReplayEvent() {
 
 SessionMode CurrentSessionMode() { return state.mode; }
 
-bool StartSession(SessionMode wanted, const char* name) {
-  ResetSession();
+namespace {
+
+bool OpenSession(SessionMode wanted, const char* name) {
   TextWriter(state.fileName, sizeof state.fileName).Put(name);
   if (wanted == SessionMode::Record) {
     state.file =
@@ -328,6 +329,13 @@ bool StartSession(SessionMode wanted, const char* name) {
   return true;
 }
 
+}  // namespace
+
+bool StartSession(SessionMode wanted, const char* name) {
+  ResetSession();
+  return OpenSession(wanted, name);
+}
+
 void CheckReplayFile() {
   if (state.mode != SessionMode::Replay) return;
   // Up to its `end`, as far as a replay reads.
@@ -338,6 +346,15 @@ void CheckReplayFile() {
   state.inputDone = false;
   state.lineNumber = 0;
   ReadLine();
+}
+
+void CheckSessionFile(const char* file) {
+  ResetSession();
+  state.checkOnly = true;
+  if (!OpenSession(SessionMode::Replay, file)) platform::EndProcess(UnreadableFile);
+  CheckReplayFile();
+  CloseFile();
+  platform::EndProcess(0);
 }
 
 void EndSession() {

@@ -182,16 +182,16 @@
   // ---- sessions ------------------------------------------------------------------------------------
   // A session is read through whole by a run of the program of its own, by the game's own reader
   // as its replay reads it, before the game under way is let go: the problem with the file, in
-  // the reader's words, or null when it replays (a file cut short replays up to its cut).
+  // the reader's words (its line and what is wrong there), or null when it replays (a file cut
+  // short replays up to its cut).
   function checkSession(bytes) {
     return new Promise(resolve => {
       const said = [];
-      const prefix = 'snake: cannot replay ' + REPLAY;
       const page = {
         desk: desk, files: new Map([[REPLAY, bytes]]), audio: audio, test: false, log: [],
         dead: false, ended: false, abort: new AbortController(), canvas: null, stopAudio: null,
         store: () => {}, reread: () => {},
-        problem: line => said.push(line.startsWith(prefix) ? line.slice(prefix.length).replace(/^(, |: )/, '') : line),
+        problem: line => said.push(line),
         end: code => {
           page.ended = true;
           resolve(code === 0 ? null : said.join(' ') || 'the game\'s reader ended with ' + code);
