@@ -80,6 +80,13 @@ void WriteLine(const char* word, std::uint32_t value) {
   EndLine(text);
 }
 
+void WriteLastLine() {
+  const std::string_view line = SessionLastLine;
+  TextWriter text = StartLine();
+  text.Put(line.substr(0, line.size() - 1));  // EndLine puts the newline
+  EndLine(text);
+}
+
 // ---- reading -------------------------------------------------------------------------
 
 [[noreturn]] void Fail(std::uint32_t code, const char* detail) {

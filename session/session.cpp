@@ -24,7 +24,7 @@ bool BeyondLongestGap(std::int32_t change) {
 
 // A gap no session holds: the recording ends before it, and the game plays on unrecorded.
 void StopBeforeGap() {
-  WriteLine("end");
+  WriteLastLine();
   Flush();
   if (state.mode == SessionMode::Record) {
     Tell("the session stops being recorded in", 0,
@@ -359,7 +359,7 @@ void CheckSessionFile(const char* file) {
 
 void EndSession() {
   if (state.mode == SessionMode::Record) {
-    WriteLine("end");
+    WriteLastLine();
     Flush();
   } else if (state.mode == SessionMode::Replay && state.replaying) {
     // The replay closes the game where the recording did: the file's last line follows.

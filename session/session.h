@@ -38,6 +38,9 @@ void CheckReplayFile();
 [[noreturn]] void CheckSessionFile(const char* file);
 // The program closes: a recording gets its last line and is closed.
 void EndSession();
+// That last line, its newline included. The web page saves a recording still being played with it
+// after what the recording has written so far.
+constexpr const char* SessionLastLine = "end\n";
 // The program is ended from outside (a signal, its display server gone): what the recording
 // holds so far reaches its file, whole lines without the last one, and the file is closed. It
 // replays up to here, and says it was cut short. The recording also reaches its file at each

@@ -81,6 +81,7 @@ classic::TextWriter StartLine();
 void EndLine(classic::TextWriter& text);
 void WriteLine(const char* word);
 void WriteLine(const char* word, std::uint32_t value);
+void WriteLastLine();  // SessionLastLine
 
 // ---- reading lines (replaying) -----------------------------------------------------------
 // Says what is wrong at the line read, and ends the process with the code.

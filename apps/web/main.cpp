@@ -9,9 +9,13 @@
 #include "frame/frame.h"
 #include "platform/platform.h"
 #include "platform/web/web_host.h"
+#include "session/session.h"
 
 int main(int argc, char** argv) {
   webhost::Reset();
+  // A session the player saves while it is still being played gets its last line after what the
+  // game last wrote down.
+  webhost::EndUnclosedFilesWith(snake::SessionLastLine);
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) snake::CheckSessionFile(argv[2]);
   int code = 0;
   // A replay that cannot be read has been said where the page says the player's problems.

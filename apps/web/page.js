@@ -16,6 +16,7 @@
   const STORED = 'snake:';  // the prefix of the player's files in the browser's storage
 
   const files = new Map();  // the game's names, with '/', to their bytes
+  const endings = new Map();  // a file the program writes and has not closed, to its ending
   const log = [];
   let run = null;           // the running program's page record
   let wasm = null;          // the compiled program, made once for every run
@@ -66,14 +67,13 @@
       refuseStorage(error.name || error);
     }
   }
-  // The player's files the game keeps, by the game's names: only its best score.
-  const PLAYER_FILES = ['res/snake.sna'];
+  // The player's files are the ones the host marks so (the best score), by the names it gives.
   // Mended: a second tab's best score was lost, as each page read the storage only once, at its
   // load: the game's end re-reads the best and never lowers it, so the page reads the player's
   // file from the storage each time the game opens it. Once storage is refused the page's own
   // copy is ahead of it, and kept.
   function readStored(name) {
-    if (storageRefused || !PLAYER_FILES.includes(name)) return;
+    if (storageRefused) return;
     let text;
     try {
       text = localStorage.getItem(STORED + name);
@@ -188,7 +188,8 @@
     return new Promise(resolve => {
       const said = [];
       const page = {
-        desk: desk, files: new Map([[REPLAY, bytes]]), audio: audio, test: false, log: [],
+        desk: desk, files: new Map([[REPLAY, bytes]]), endings: new Map(), audio: audio,
+        test: false, log: [],
         dead: false, ended: false, abort: new AbortController(), canvas: null, stopAudio: null,
         store: () => {}, reread: () => {},
         problem: line => said.push(line),
@@ -303,11 +304,9 @@
       say('Nothing is recorded yet: the session is written as each game ends.');
       return;
     }
-    // A session still being played is saved up to where the game last wrote it down, and ends
-    // there; one whose run has ended has its last line already.
-    const last = new TextDecoder().decode(bytes.subarray(Math.max(0, bytes.length - 5)));
-    const tail = /(^|\n)end\n$/.test(last) ? '' : 'end\n';
-    const blob = new Blob([bytes, tail], {type: 'text/plain'});
+    // A session still being played is saved up to where the game last wrote it down, with the
+    // last line the program gives it; one whose run has ended has its last line already.
+    const blob = new Blob([bytes, endings.get(RECORDING) || ''], {type: 'text/plain'});
     if (test) blob.text().then(text => { window.snakeTest.saved = text; });
     const link = document.createElement('a');
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '').replace('T', '-');
@@ -338,7 +337,8 @@
     if (started) unsay();
     started = true;
     const page = {
-      desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
+      desk: desk, files: files, endings: endings, audio: audio, test: test, log: log, dead: false,
+      ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
       store: store, reread: readStored,
       problem: line => {

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/web/host_state.h"
 #include "platform/web/js.h"
+#include "platform/web/web_host.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ std::uint32_t Moved(OpenRecord* record, int moved) {
 
 }  // namespace
 
+namespace webhost {
+
+void EndUnclosedFilesWith(const char* lastLine) {
+  host.unclosedEnding = lastLine != nullptr ? lastLine : "";
+}
+
+}  // namespace webhost
+
 namespace platform {
 
 // The page's own words for where a file is: the player's is in the browser's storage.
@@ -63,7 +72,9 @@ Handle OpenFile(FilePlace place, const char* gameName, FileAccess access) {
     NoteError("too many open files");
     return 0;
   }
-  const int file = web_file_open(gameName, static_cast<int>(place), static_cast<int>(access));
+  const bool named = place == FilePlace::Named && access != FileAccess::ReadExisting;
+  const int file = web_file_open(gameName, static_cast<int>(place), static_cast<int>(access),
+                                 named ? host.unclosedEnding : "");
   if (file == 0) {
     NotePageError();
     return 0;

@@ -56,6 +56,7 @@ struct Host {
   OpenRecord opened[MaxOpen] = {};
   char lastError[128] = "no error";
   char pathText[300] = {};
+  const char* unclosedEnding = "";  // EndUnclosedFilesWith
 
   // ---- the music's devices, numbered from 1 as they open
   std::uint32_t midiDevices = 0;

@@ -71,7 +71,9 @@ void web_end(int code);
 
 // Files, by the game's name and what they are to the player (as platform::FilePlace numbers them).
 enum WebFileKind : int { FileGame = 0, FilePlayer = 1, FileNamed = 2 };
-int web_file_open(const char* gameName, int kind, int access);  // a handle, 0 on failure
+// A handle, 0 on failure. A file opened to be written that the program has not closed when the
+// player saves it is saved with `unclosedEnding` after it ("" for nothing).
+int web_file_open(const char* gameName, int kind, int access, const char* unclosedEnding);
 int web_file_read(int file, std::uint32_t offset, void* buffer, std::uint32_t size);
 int web_file_write(int file, std::uint32_t offset, const void* buffer, std::uint32_t size);
 void web_file_close(int file);

@@ -726,9 +726,10 @@ mergeInto(LibraryManager.library, {
 
   // ---- files ------------------------------------------------------------------------------------------
   web_file_open__deps: ['$SnakeHost'],
-  web_file_open: function(name, kind, access) {
+  web_file_open: function(name, kind, access, unclosedEnding) {
     var page = SnakeHost.start(), files = page.files;
     var file = SnakeHost.fileName(name);
+    var writing = access !== SnakeHost.is.ReadExisting;
     // The player's file as the browser keeps it now: another tab may have written it since.
     if (kind === SnakeHost.is.FilePlayer) page.reread(file);
     var exists = files.has(file);
@@ -745,8 +746,12 @@ mergeInto(LibraryManager.library, {
       files.set(file, new Uint8Array(0));
       if (kind === SnakeHost.is.FilePlayer) page.store(file);
     }
+    // Saved before the program closes it, the file gets the program's ending for it.
+    var ending = UTF8ToString(unclosedEnding);
+    if (writing && ending) page.endings.set(file, ending);
+    else if (writing) page.endings.delete(file);
     var handle = SnakeHost.nextHandle++;
-    SnakeHost.handles[handle] = {name: file, kind: kind};
+    SnakeHost.handles[handle] = {name: file, kind: kind, writing: writing};
     return handle;
   },
 
@@ -791,6 +796,8 @@ mergeInto(LibraryManager.library, {
 
   web_file_close__deps: ['$SnakeHost'],
   web_file_close: function(handle) {
+    var record = SnakeHost.handles[handle];
+    if (record && record.writing) SnakeHost.page.endings.delete(record.name);
     delete SnakeHost.handles[handle];
   },
 

@@ -9,4 +9,9 @@ namespace webhost {
 // a clean host however the page runs it.
 void Reset();
 
+// What the page puts after a file the program writes (one the player names: the session recorded)
+// and has not closed, when the player saves it: the program's own last line for the file, which a
+// session still being played has not got yet. Kept until Reset.
+void EndUnclosedFilesWith(const char* lastLine);
+
 }  // namespace webhost

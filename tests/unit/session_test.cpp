@@ -110,6 +110,19 @@ TEST_F(Recording, StopsBeforeAGapLongerThanADay) {
   }
 }
 
+// The line the web page puts after a recording saved while it is still being played is the one
+// the program closes a recording with.
+TEST_F(Recording, ClosesWithTheLastLineThePageSavesItWith) {
+  Record();
+  IdleFor(100);
+  snake::EndSession();
+  const std::string text = FileText("s.session");
+  const std::string last = snake::SessionLastLine;
+  ASSERT_GT(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+  EXPECT_EQ(text[text.size() - last.size() - 1], '\n');
+}
+
 TEST_F(Recording, AGapOfADayIsKept) {
   virtualhost::Config config;
   config.boxDelay = snake::LongestGap;
