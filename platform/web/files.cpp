@@ -27,6 +27,10 @@ void NotePageError() { web_file_error(host.lastError, sizeof host.lastError); }
 static_assert(FileGame == static_cast<int>(platform::FilePlace::Game) &&
               FilePlayer == static_cast<int>(platform::FilePlace::Player) &&
               FileNamed == static_cast<int>(platform::FilePlace::Named));
+static_assert(AccessReadWriteOpenAlways ==
+                  static_cast<int>(platform::FileAccess::ReadWriteOpenAlways) &&
+              AccessReadExisting == static_cast<int>(platform::FileAccess::ReadExisting) &&
+              AccessCreateAlways == static_cast<int>(platform::FileAccess::CreateAlways));
 
 OpenRecord* Record(platform::Handle handle) {
   if (handle == 0 || handle > MaxOpen || host.opened[handle - 1].file == 0) return nullptr;

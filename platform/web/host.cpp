@@ -343,6 +343,12 @@ void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
 
 // ---- dialogs ----------------------------------------------------------------------------------
 
+static_assert(ControlPushButton == static_cast<int>(classic::ControlKind::PushButton) &&
+              ControlGroupBox == static_cast<int>(classic::ControlKind::GroupBox) &&
+              ControlText == static_cast<int>(classic::ControlKind::Text) &&
+              ControlPicture == static_cast<int>(classic::ControlKind::Picture) &&
+              ControlIcon == static_cast<int>(classic::ControlKind::Icon));
+
 void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
   host.dialogEnded = false;
   web_dialog_open(dialog.caption != nullptr ? dialog.caption : "",
