@@ -1,7 +1,10 @@
-// The page around the game: it loads the game's files and the sounds, keeps the best score in
-// the browser's storage, starts a run of the program (recording it, or replaying a session from
-// ?replay=URL or a dropped file), and says when the game has ended. With ?test it keeps a log
-// of what the host did for the browser tests (window.snakeTest).
+// The page around the game: it loads the game's files and the sounds, keeps the player's files
+// (the ones the host marks so: the best score) in the browser's storage, starts a run of the
+// program (recording it, or replaying a session from ?replay=URL or a dropped file), saves the
+// session recorded, and says when the game has ended. What it knows of the game's files and
+// words it has from the program. With ?test it keeps a log of what the host did for the browser
+// tests (window.snakeTest). The host's own side, which each run builds on the page, is
+// platform/web/library_*.js.
 'use strict';
 
 (function() {

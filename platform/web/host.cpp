@@ -1,6 +1,7 @@
 // The game in a web page: time, the message loop and the game timer, the main window and its
 // canvas, the menu bar, the start-up dialog and the message box. The page's side of each is in
-// library.js; this side keeps the classic desktop's order of things. The core's blocking calls
+// the library_*.js files; this side keeps the classic desktop's order of things, its queue the
+// classic one (platform/classic/queue.h) with input waiting in the page. The core's blocking calls
 // stay blocking: every wait here gives the page the thread (the build rewrites the calls that
 // can wait so that they resume where they left off), and so does a long run of clock reads,
 // the core's busy holds, so that what it showed before a hold reaches the screen.

@@ -1,6 +1,6 @@
 // Sound for the game in a page: the waves and the music through the page's Web Audio graph.
-// The music is the tune of sound\music.mid rendered when the page was built (library.js plays
-// it), so a device opens where the game's MIDI file is.
+// The music is the tune of sound\music.mid rendered when the page was built (library_window.js
+// plays it), so a device opens where the game's MIDI file is.
 #include "platform/classic/text.h"
 #include "platform/platform.h"
 #include "platform/web/host_state.h"
