@@ -6,11 +6,12 @@
 // next asks. The page (apps/web/page.js) hands each run of the program a `snakePage` record: the
 // element to build in, the files, the audio graph, and where problems and the game's end are said.
 //
-// Emscripten's library tools take these files in a dialect of their own: each entry and each
-// member of an entry's object is a `function` expression (an arrow or a method there is lost or
-// refused), an object entry holds only functions and plain values (it is copied as text, so a Map
-// would come out as {}), and no declaration destructures (the optimizer drops it). Inside the
-// functions they are ES2017: const and let, arrows, template literals, for...of.
+// Emscripten's library tools take these files in a dialect of their own: each entry, and each
+// member function of an entry's object, is a `function` expression (an entry written as an arrow
+// comes out without its name, and a method is refused), an object entry holds only functions and
+// plain values (it is copied as text, so a Map would come out as {}), and no declaration
+// destructures (the optimizer drops it). Inside the functions they are ES2017: const and let,
+// arrows, template literals, for...of.
 
 mergeInto(LibraryManager.library, {
   $SnakeHost__deps: ['$Asyncify', '$SnakeIs', '$SnakeMenu', '$SnakeDialogs'],
