@@ -13,9 +13,14 @@ SessionState state;
 void Tell(const char* what, std::uint32_t lineNumber, const char* detail) {
   char message[512];
   TextWriter text(message, sizeof message);
-  text.Put("snake: ").Put(what).Put(' ').Put(state.fileName);
-  if (lineNumber != 0) text.Put(", line ").Number(lineNumber);
-  text.Put(": ").Put(detail);
+  if (state.checkOnly) {
+    if (lineNumber != 0) text.Put("line ").Number(lineNumber).Put(": ");
+  } else {
+    text.Put("snake: ").Put(what).Put(' ').Put(state.fileName);
+    if (lineNumber != 0) text.Put(", line ").Number(lineNumber);
+    text.Put(": ");
+  }
+  text.Put(detail);
   platform::ReportProblem(message);
 }
 
@@ -72,6 +77,13 @@ void WriteLine(const char* word) {
 void WriteLine(const char* word, std::uint32_t value) {
   TextWriter text = StartLine();
   text.Put(word).Put(' ').Number(value);
+  EndLine(text);
+}
+
+void WriteLastLine() {
+  const std::string_view line = SessionLastLine;
+  TextWriter text = StartLine();
+  text.Put(line.substr(0, line.size() - 1));  // EndLine puts the newline
   EndLine(text);
 }
 

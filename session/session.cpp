@@ -24,7 +24,7 @@ bool BeyondLongestGap(std::int32_t change) {
 
 // A gap no session holds: the recording ends before it, and the game plays on unrecorded.
 void StopBeforeGap() {
-  WriteLine("end");
+  WriteLastLine();
   Flush();
   if (state.mode == SessionMode::Record) {
     Tell("the session stops being recorded in", 0,
@@ -292,8 +292,9 @@ ReplayEvent NextReplayEvent() {
 
 SessionMode CurrentSessionMode() { return state.mode; }
 
-bool StartSession(SessionMode wanted, const char* name) {
-  ResetSession();
+namespace {
+
+bool OpenSession(SessionMode wanted, const char* name) {
   TextWriter(state.fileName, sizeof state.fileName).Put(name);
   if (wanted == SessionMode::Record) {
     state.file =
@@ -328,6 +329,13 @@ bool StartSession(SessionMode wanted, const char* name) {
   return true;
 }
 
+}  // namespace
+
+bool StartSession(SessionMode wanted, const char* name) {
+  ResetSession();
+  return OpenSession(wanted, name);
+}
+
 void CheckReplayFile() {
   if (state.mode != SessionMode::Replay) return;
   // Up to its `end`, as far as a replay reads.
@@ -340,9 +348,18 @@ void CheckReplayFile() {
   ReadLine();
 }
 
+void CheckSessionFile(const char* file) {
+  ResetSession();
+  state.checkOnly = true;
+  if (!OpenSession(SessionMode::Replay, file)) platform::EndProcess(UnreadableFile);
+  CheckReplayFile();
+  CloseFile();
+  platform::EndProcess(0);
+}
+
 void EndSession() {
   if (state.mode == SessionMode::Record) {
-    WriteLine("end");
+    WriteLastLine();
     Flush();
   } else if (state.mode == SessionMode::Replay && state.replaying) {
     // The replay closes the game where the recording did: the file's last line follows.

@@ -29,11 +29,18 @@ bool StartSession(SessionMode mode, const char* file);
 // A replay's whole file, opened by StartSession, read through as the replay reads it, then back
 // at its start: a line the replay would refuse ends the process here as it would there (exit
 // code 2, saying where), before anything plays. A file cut short passes and replays up to its
-// cut. The web page has a session checked so before it lets the game under way go; a desktop
-// replay plays up to such a line.
+// cut. A desktop replay plays up to such a line.
 void CheckReplayFile();
+// A session file checked so, and nothing played: the process ends with code 0 when it replays,
+// or 2 when it cannot, saying what stops it as its line and the problem alone ("line 5: the line
+// lacks a number"), with neither the program's name nor the file's, which the asker gives in its
+// own words. The web page has a session checked so before it lets the game under way go.
+[[noreturn]] void CheckSessionFile(const char* file);
 // The program closes: a recording gets its last line and is closed.
 void EndSession();
+// That last line, its newline included. The web page saves a recording still being played with it
+// after what the recording has written so far.
+constexpr const char* SessionLastLine = "end\n";
 // The program is ended from outside (a signal, its display server gone): what the recording
 // holds so far reaches its file, whole lines without the last one, and the file is closed. It
 // replays up to here, and says it was cut short. The recording also reaches its file at each

@@ -31,6 +31,8 @@ struct SessionState {
   SessionMode mode = SessionMode::Play;
   platform::Handle file = 0;
   char fileName[256] = {};
+  // The file is only checked, not played: its problems say where and what alone.
+  bool checkOnly = false;
   bool replaying = false;     // the window is handed the replay's own input
   bool tickDue = false;       // the replay's next tick, taken by the tick the main loop runs
   std::uint32_t version = 0;  // of the file replayed
@@ -67,7 +69,8 @@ struct SessionState {
 extern SessionState state;
 
 // ---- writing lines (recording) -----------------------------------------------------------
-// A line for the player about the session file: "snake: WHAT FILE[, line N]: DETAIL".
+// A line for the player about the session file: "snake: WHAT FILE[, line N]: DETAIL", or, when
+// the file is only checked, "[line N: ]DETAIL".
 void Tell(const char* what, std::uint32_t lineNumber, const char* detail);
 void CloseFile();
 // What the recording holds reaches its file; a failed write is said once and the game plays
@@ -78,6 +81,7 @@ classic::TextWriter StartLine();
 void EndLine(classic::TextWriter& text);
 void WriteLine(const char* word);
 void WriteLine(const char* word, std::uint32_t value);
+void WriteLastLine();  // SessionLastLine
 
 // ---- reading lines (replaying) -----------------------------------------------------------
 // Says what is wrong at the line read, and ends the process with the code.

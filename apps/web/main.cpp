@@ -1,19 +1,22 @@
 // The game in a web page. The page hands the program its options as the desktop's command line
 // (--record FILE or --replay FILE, FILE one of the page's own files), then it runs as everywhere.
 // With --check FILE it only reads the session FILE through as its replay would, and ends: 0 when
-// it replays, 2 with the line that stops it said; the page runs that before it lets a game go.
+// it replays, 2 when it cannot, with what stops it said as its line and the problem alone (the
+// page names the file itself); the page runs that before it lets a game go.
 #include <cstring>
 
 #include "apps/snake/options.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
+#include "platform/web/web_host.h"
+#include "session/session.h"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
-    if (!snake::StartSession(snake::SessionMode::Replay, argv[2])) platform::EndProcess(2);
-    snake::CheckReplayFile();
-    platform::EndProcess(0);
-  }
+  webhost::Reset();
+  // A session the player saves while it is still being played gets its last line after what the
+  // game last wrote down.
+  webhost::EndUnclosedFilesWith(snake::SessionLastLine);
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) snake::CheckSessionFile(argv[2]);
   int code = 0;
   // A replay that cannot be read has been said where the page says the player's problems.
   if (snakeapp::GaveHelp(argc, argv, code) || !snakeapp::StartFromOptions(argc, argv, code)) {

@@ -1,7 +1,10 @@
-// The page around the game: it loads the game's files and the sounds, keeps the best score in
-// the browser's storage, starts a run of the program (recording it, or replaying a session from
-// ?replay=URL or a dropped file), and says when the game has ended. With ?test it keeps a log
-// of what the host did for the browser tests (window.snakeTest).
+// The page around the game: it loads the game's files and the sounds, keeps the player's files
+// (the ones the host marks so: the best score) in the browser's storage, starts a run of the
+// program (recording it, or replaying a session from ?replay=URL or a dropped file), saves the
+// session recorded, and says when the game has ended. What it knows of the game's files and
+// words it has from the program. With ?test it keeps a log of what the host did for the browser
+// tests (window.snakeTest). The host's own side, which each run builds on the page, is
+// platform/web/library_*.js.
 'use strict';
 
 (function() {
@@ -16,6 +19,7 @@
   const STORED = 'snake:';  // the prefix of the player's files in the browser's storage
 
   const files = new Map();  // the game's names, with '/', to their bytes
+  const endings = new Map();  // a file the program writes and has not closed, to its ending
   const log = [];
   let run = null;           // the running program's page record
   let wasm = null;          // the compiled program, made once for every run
@@ -66,14 +70,13 @@
       refuseStorage(error.name || error);
     }
   }
-  // The player's files the game keeps, by the game's names: only its best score.
-  const PLAYER_FILES = ['res/snake.sna'];
+  // The player's files are the ones the host marks so (the best score), by the names it gives.
   // Mended: a second tab's best score was lost, as each page read the storage only once, at its
   // load: the game's end re-reads the best and never lowers it, so the page reads the player's
   // file from the storage each time the game opens it. Once storage is refused the page's own
   // copy is ahead of it, and kept.
   function readStored(name) {
-    if (storageRefused || !PLAYER_FILES.includes(name)) return;
+    if (storageRefused) return;
     let text;
     try {
       text = localStorage.getItem(STORED + name);
@@ -182,16 +185,17 @@
   // ---- sessions ------------------------------------------------------------------------------------
   // A session is read through whole by a run of the program of its own, by the game's own reader
   // as its replay reads it, before the game under way is let go: the problem with the file, in
-  // the reader's words, or null when it replays (a file cut short replays up to its cut).
+  // the reader's words (its line and what is wrong there), or null when it replays (a file cut
+  // short replays up to its cut).
   function checkSession(bytes) {
     return new Promise(resolve => {
       const said = [];
-      const prefix = 'snake: cannot replay ' + REPLAY;
       const page = {
-        desk: desk, files: new Map([[REPLAY, bytes]]), audio: audio, test: false, log: [],
+        desk: desk, files: new Map([[REPLAY, bytes]]), endings: new Map(), audio: audio,
+        test: false, log: [],
         dead: false, ended: false, abort: new AbortController(), canvas: null, stopAudio: null,
         store: () => {}, reread: () => {},
-        problem: line => said.push(line.startsWith(prefix) ? line.slice(prefix.length).replace(/^(, |: )/, '') : line),
+        problem: line => said.push(line),
         end: code => {
           page.ended = true;
           resolve(code === 0 ? null : said.join(' ') || 'the game\'s reader ended with ' + code);
@@ -303,11 +307,9 @@
       say('Nothing is recorded yet: the session is written as each game ends.');
       return;
     }
-    // A session still being played is saved up to where the game last wrote it down, and ends
-    // there; one whose run has ended has its last line already.
-    const last = new TextDecoder().decode(bytes.subarray(Math.max(0, bytes.length - 5)));
-    const tail = /(^|\n)end\n$/.test(last) ? '' : 'end\n';
-    const blob = new Blob([bytes, tail], {type: 'text/plain'});
+    // A session still being played is saved up to where the game last wrote it down, with the
+    // last line the program gives it; one whose run has ended has its last line already.
+    const blob = new Blob([bytes, endings.get(RECORDING) || ''], {type: 'text/plain'});
     if (test) blob.text().then(text => { window.snakeTest.saved = text; });
     const link = document.createElement('a');
     const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '').replace('T', '-');
@@ -338,7 +340,8 @@
     if (started) unsay();
     started = true;
     const page = {
-      desk: desk, files: files, audio: audio, test: test, log: log, dead: false, ended: false,
+      desk: desk, files: files, endings: endings, audio: audio, test: test, log: log, dead: false,
+      ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
       store: store, reread: readStored,
       problem: line => {

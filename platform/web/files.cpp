@@ -6,38 +6,41 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/web/host_state.h"
 #include "platform/web/js.h"
+#include "platform/web/web_host.h"
 
 namespace {
 
-char lastError[128] = "no error";
+using webhost::host;
+using webhost::MaxOpen;
+using webhost::OpenRecord;
 
 void NoteError(const char* text) {
-  std::strncpy(lastError, text, sizeof lastError - 1);
-  lastError[sizeof lastError - 1] = '\0';
+  std::strncpy(host.lastError, text, sizeof host.lastError - 1);
+  host.lastError[sizeof host.lastError - 1] = '\0';
 }
+
+// The page's reason for the failure it just had.
+void NotePageError() { web_file_error(host.lastError, sizeof host.lastError); }
 
 static_assert(FileGame == static_cast<int>(platform::FilePlace::Game) &&
               FilePlayer == static_cast<int>(platform::FilePlace::Player) &&
               FileNamed == static_cast<int>(platform::FilePlace::Named));
-char pathText[300];
-
-struct OpenRecord {
-  int file;  // the page's handle, 0 for a free record
-  std::uint32_t position;
-};
-constexpr std::size_t MaxOpen = 8;
-OpenRecord opened[MaxOpen] = {};
+static_assert(AccessReadWriteOpenAlways ==
+                  static_cast<int>(platform::FileAccess::ReadWriteOpenAlways) &&
+              AccessReadExisting == static_cast<int>(platform::FileAccess::ReadExisting) &&
+              AccessCreateAlways == static_cast<int>(platform::FileAccess::CreateAlways));
 
 OpenRecord* Record(platform::Handle handle) {
-  if (handle == 0 || handle > MaxOpen || opened[handle - 1].file == 0) return nullptr;
-  return &opened[handle - 1];
+  if (handle == 0 || handle > MaxOpen || host.opened[handle - 1].file == 0) return nullptr;
+  return &host.opened[handle - 1];
 }
 
 // Moves the file's position past what a read or write moved; a failure keeps the page's reason.
 std::uint32_t Moved(OpenRecord* record, int moved) {
   if (moved < 0) {
-    web_file_error(lastError, sizeof lastError);
+    NotePageError();
     return 0;
   }
   record->position += static_cast<std::uint32_t>(moved);
@@ -46,31 +49,41 @@ std::uint32_t Moved(OpenRecord* record, int moved) {
 
 }  // namespace
 
+namespace webhost {
+
+void EndUnclosedFilesWith(const char* lastLine) {
+  host.unclosedEnding = lastLine != nullptr ? lastLine : "";
+}
+
+}  // namespace webhost
+
 namespace platform {
 
 // The page's own words for where a file is: the player's is in the browser's storage.
 const char* FilePath(FilePlace place, const char* name) {
-  std::snprintf(pathText, sizeof pathText, "%s%s",
+  std::snprintf(host.pathText, sizeof host.pathText, "%s%s",
                 place == FilePlace::Player ? "the browser's storage, " : "", name);
-  for (char* at = pathText; *at != '\0'; ++at) {
+  for (char* at = host.pathText; *at != '\0'; ++at) {
     if (*at == '\\' && place != FilePlace::Named) *at = '/';
   }
-  return pathText;
+  return host.pathText;
 }
 
 Handle OpenFile(FilePlace place, const char* gameName, FileAccess access) {
   std::size_t slot = 0;
-  while (slot < MaxOpen && opened[slot].file != 0) ++slot;
+  while (slot < MaxOpen && host.opened[slot].file != 0) ++slot;
   if (slot == MaxOpen) {
     NoteError("too many open files");
     return 0;
   }
-  const int file = web_file_open(gameName, static_cast<int>(place), static_cast<int>(access));
+  const bool named = place == FilePlace::Named && access != FileAccess::ReadExisting;
+  const int file = web_file_open(gameName, static_cast<int>(place), static_cast<int>(access),
+                                 named ? host.unclosedEnding : "");
   if (file == 0) {
-    web_file_error(lastError, sizeof lastError);
+    NotePageError();
     return 0;
   }
-  opened[slot] = OpenRecord{file, 0};
+  host.opened[slot] = OpenRecord{file, 0};
   return slot + 1;
 }
 
@@ -97,6 +110,6 @@ void CloseFile(Handle file) {
   *record = OpenRecord{};
 }
 
-const char* LastFileError() { return lastError; }
+const char* LastFileError() { return host.lastError; }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The game in a web page: time, the message loop and the game timer, the main window and its
 // canvas, the menu bar, the start-up dialog and the message box. The page's side of each is in
-// library.js; this side keeps the classic desktop's order of things. The core's blocking calls
+// the library_*.js files; this side keeps the classic desktop's order of things, its queue the
+// classic one (platform/classic/queue.h) with input waiting in the page. The core's blocking calls
 // stay blocking: every wait here gives the page the thread (the build rewrites the calls that
 // can wait so that they resume where they left off), and so does a long run of clock reads,
 // the core's busy holds, so that what it showed before a hold reaches the screen.
@@ -12,28 +13,33 @@
 #include "platform/classic/pacing.h"
 #include "platform/classic/picture.h"
 #include "platform/classic/picture_file.h"
+#include "platform/classic/queue.h"
 #include "platform/classic/rules.h"
 #include "platform/platform.h"
+#include "platform/web/host_state.h"
 #include "platform/web/js.h"
+#include "platform/web/web_host.h"
 
 namespace webhost {
+
+Host host;
+
+void Reset() { host = Host{}; }
 
 namespace {
 
 // ---- time ---------------------------------------------------------------------------------
 
-double lastYield = 0;  // when the page last had the thread, in its milliseconds
-
 void Wait(int mode, double milliseconds) {
   web_wait(mode, milliseconds);
-  lastYield = emscripten_get_now();
+  host.lastYield = emscripten_get_now();
 }
 
 // A clock read that finds the page held for longer than a frame (a busy wait) lets it run: its
 // input waits in the page's queue, the game's timers do not fire, the screen shows what was drawn.
 double ReadClock() {
   const double now = emscripten_get_now();
-  if (now - lastYield < 16) return now;
+  if (now - host.lastYield < 16) return now;
   Wait(WaitSleep, 0);
   return emscripten_get_now();
 }
@@ -46,81 +52,44 @@ constexpr platform::Handle MainWindow = 0x10001;
 constexpr platform::Handle MainMenu = 0x10002;
 constexpr platform::Handle Dialog = 0x10003;
 
-platform::WindowClass windowClass{};
-platform::WindowProc windowProc = nullptr;
-bool windowMade = false;
-bool quitPosted = false;
-std::uint32_t quitCode = 0;
-bool paintPending = false;
-
-struct Timer {
-  bool armed;
-  platform::Handle window;
-  std::uintptr_t id;
-  std::int64_t period;  // microseconds
-  std::int64_t due;
-  platform::TimerProc callback;
-};
-Timer timers[4] = {};
-
 std::intptr_t SendToWindow(std::uint32_t message, std::uintptr_t wParam) {
-  if (windowProc == nullptr) return 0;
-  return windowProc(MainWindow, message, wParam, 0);
-}
-
-Timer* DueTimer(std::int64_t now) {
-  Timer* due = nullptr;
-  for (Timer& timer : timers) {
-    if (timer.armed && timer.due <= now && (due == nullptr || timer.due < due->due)) due = &timer;
-  }
-  return due;
+  if (host.windowProc == nullptr) return 0;
+  return host.windowProc(MainWindow, message, wParam, 0);
 }
 
 // Milliseconds until the next timer is due; negative when none is armed.
 double UntilNextTimer() {
+  const std::int64_t next = classic::EarliestDue(host.queue);
+  if (next == classic::Never) return -1;
   const std::int64_t now = NowMicroseconds();
-  std::int64_t next = -1;
-  for (const Timer& timer : timers) {
-    if (timer.armed && (next < 0 || timer.due < next)) next = timer.due;
-  }
-  if (next < 0) return -1;
   return next <= now ? 0 : static_cast<double>(next - now) / 1000.0;
 }
 
-void FireTimer(Timer& timer) {
-  // The next due time is set before the callback runs: a message box opened from the tick runs
-  // its own loop, in which this timer must keep firing.
-  timer.due = classic::NextTimerDue(timer.due, timer.period, NowMicroseconds());
+// The timer moves on to its next due time before its callback runs, which may open the message box.
+void FireTimer(classic::QueuedTimer& timer) {
+  classic::TimerFires(timer, NowMicroseconds());
   timer.callback(timer.window, platform::message::Timer, timer.id, platform::TickCount());
 }
 
 void DispatchPaint() {
-  paintPending = false;
+  host.queue.paintPending = false;
   SendToWindow(platform::message::Paint, 0);
 }
 
-// Input held in the page while a modal loop or a hold had the thread; delivered in order.
-struct Input {
-  int kind;
-  std::uint32_t value;
-  bool fromMenu;
-};
-bool inputHeld = false;
-Input held{};
-
+// Input waits in the page while a modal loop or a hold has the thread; it is delivered in order.
 bool PeekInput(Input& input) {
-  if (!inputHeld) {
+  if (!host.inputHeld) {
     int fromMenu = 0;
-    held.kind = web_take_input(&held.value, &fromMenu);
-    held.fromMenu = fromMenu != 0;
-    inputHeld = held.kind != InputNone;
+    host.held.kind = web_take_input(&host.held.value, &fromMenu);
+    host.held.fromMenu = fromMenu != 0;
+    host.inputHeld = host.held.kind != InputNone;
   }
-  input = held;
-  return inputHeld;
+  input = host.held;
+  return host.inputHeld;
 }
 
 void DeliverInput(const Input& input) {
-  inputHeld = false;
+  host.inputHeld = false;
   // A menu's command comes once the menu is off the screen: a command that holds the thread
   // (Music on, Exit) would otherwise hold it there.
   if (input.fromMenu) Wait(WaitFrame, 0);
@@ -139,18 +108,22 @@ void DeliverInput(const Input& input) {
   }
 }
 
-// One message of the thread's own (a paint or a due timer), as a modal loop dispatches them;
-// false when none waits.
-bool DispatchThreadMessage() {
-  if (paintPending) {
+// The thread's own message the queue gave, a paint or a due timer.
+void DispatchThreadMessage(classic::Message message) {
+  if (message == classic::Message::Paint) {
     DispatchPaint();
-    return true;
+  } else {
+    FireTimer(*classic::DueTimer(host.queue, NowMicroseconds()));
   }
-  if (Timer* timer = DueTimer(NowMicroseconds())) {
-    FireTimer(*timer);
-    return true;
-  }
-  return false;
+}
+
+// One message of the thread's own, as a modal loop (the message box's, an open menu's) takes
+// them, never the owner's input; false when none waits.
+bool DispatchThreadMessage() {
+  const classic::Message message = classic::NextThreadMessage(host.queue, NowMicroseconds());
+  if (message == classic::Message::None) return false;
+  DispatchThreadMessage(message);
+  return true;
 }
 
 // Waits for input or the next timer, at most `limit` milliseconds (negative: no limit).
@@ -163,8 +136,6 @@ void WaitForMessage(double limit) {
 // ---- the picture ----------------------------------------------------------------------------
 
 constexpr std::int32_t MaxClient = 1024;
-std::int32_t clientWidth = 0, clientHeight = 0;
-std::vector<std::uint32_t> rgba;  // the client area as the canvas takes it; the page reads it in place
 
 void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_t y,
                    std::int32_t width, std::int32_t height) {
@@ -173,14 +144,14 @@ void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_
   std::int32_t right = x + width, bottom = y + height;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
-  if (right > clientWidth) right = clientWidth;
-  if (bottom > clientHeight) bottom = clientHeight;
+  if (right > host.clientWidth) right = host.clientWidth;
+  if (bottom > host.clientHeight) bottom = host.clientHeight;
   if (right > picture.width) right = picture.width;
   if (bottom > picture.height) bottom = picture.height;
   if (right <= x || bottom <= y) return;
   for (std::int32_t row = y; row < bottom; ++row) {
     const std::uint32_t* from = picture.pixels + static_cast<std::size_t>(row) * picture.width;
-    std::uint32_t* to = rgba.data() + static_cast<std::size_t>(row) * clientWidth;
+    std::uint32_t* to = host.rgba.data() + static_cast<std::size_t>(row) * host.clientWidth;
     for (std::int32_t column = x; column < right; ++column) {
       // 0x00RRGGBB to the bytes R, G, B, A of a little-endian word.
       const std::uint32_t p = from[column];
@@ -189,12 +160,6 @@ void ShowRectangle(const platform::Picture& picture, std::int32_t x, std::int32_
   }
   web_paint(x, y, right - x, bottom - y);
 }
-
-// ---- the start-up dialog --------------------------------------------------------------------
-
-bool dialogEnded = false;
-constexpr std::size_t MaxImages = 8;
-int imageCount = 0;
 
 }  // namespace
 
@@ -231,7 +196,7 @@ void EndTimerResolution(std::uint32_t) {}
 
 Handle LoadArrowCursor() { return 1; }  // the page keeps its own arrow
 
-void RegisterWindowClass(const WindowClass& registered) { windowClass = registered; }
+void RegisterWindowClass(const WindowClass& registered) { host.windowClass = registered; }
 
 void ScreenSize(std::uint32_t& width, std::uint32_t& height) { web_screen_size(&width, &height); }
 
@@ -242,24 +207,24 @@ void AdjustWindowRect(Rect& rect, std::uint32_t, bool hasMenu, std::uint32_t) {
 Handle CreateMainWindow(std::uint32_t, const char* className, const char* caption,
                         std::uint32_t style, std::int32_t, std::int32_t, std::int32_t width,
                         std::int32_t height, Handle menu) {
-  if (windowClass.className == nullptr || className == nullptr ||
-      std::strcmp(windowClass.className, className) != 0) {
+  if (host.windowClass.className == nullptr || className == nullptr ||
+      std::strcmp(host.windowClass.className, className) != 0) {
     return 0;  // no such class
   }
   // The page places the window itself; the client area is what the classic metrics leave.
-  clientWidth = classic::ClientWidth(width);
-  clientHeight = classic::ClientHeight(height, menu != 0);
-  if (clientWidth < 1) clientWidth = 1;
-  if (clientHeight < 1) clientHeight = 1;
-  if (clientWidth > MaxClient) clientWidth = MaxClient;
-  if (clientHeight > MaxClient) clientHeight = MaxClient;
-  rgba.assign(static_cast<std::size_t>(clientWidth) * clientHeight, 0);
-  web_window_create(caption != nullptr ? caption : "", static_cast<int>(windowClass.icon),
-                    clientWidth, clientHeight, classic::HasCloseBox(style) ? 1 : 0,
-                    reinterpret_cast<const std::uint8_t*>(rgba.data()));
-  windowProc = windowClass.windowProc;
-  windowMade = true;
-  windowProc(MainWindow, message::Create, 0, 0);
+  host.clientWidth = classic::ClientWidth(width);
+  host.clientHeight = classic::ClientHeight(height, menu != 0);
+  if (host.clientWidth < 1) host.clientWidth = 1;
+  if (host.clientHeight < 1) host.clientHeight = 1;
+  if (host.clientWidth > MaxClient) host.clientWidth = MaxClient;
+  if (host.clientHeight > MaxClient) host.clientHeight = MaxClient;
+  host.rgba.assign(static_cast<std::size_t>(host.clientWidth) * host.clientHeight, 0);
+  web_window_create(caption != nullptr ? caption : "", static_cast<int>(host.windowClass.icon),
+                    host.clientWidth, host.clientHeight, classic::HasCloseBox(style) ? 1 : 0,
+                    reinterpret_cast<const std::uint8_t*>(host.rgba.data()));
+  host.windowProc = host.windowClass.windowProc;
+  host.windowMade = true;
+  host.windowProc(MainWindow, message::Create, 0, 0);
   return MainWindow;
 }
 
@@ -269,34 +234,41 @@ void UpdateMainWindow(Handle) { DispatchPaint(); }
 
 bool MessageWaiting() {
   Input input{};
-  return quitPosted || PeekInput(input) || paintPending || DueTimer(NowMicroseconds()) != nullptr;
+  return classic::NextMessage(host.queue, PeekInput(input), NowMicroseconds()) !=
+         classic::Message::None;
 }
 
 bool TakeAndDispatchMessage(std::uint32_t& code) {
   for (;;) {
-    if (quitPosted) {
-      code = quitCode;
+    Input input{};
+    const classic::Message message =
+        classic::NextMessage(host.queue, PeekInput(input), NowMicroseconds());
+    if (message == classic::Message::Quit) {
+      host.queue.quitPosted = false;
+      code = host.queue.quitCode;
       return false;
     }
-    Input input{};
-    if (PeekInput(input)) {
+    if (message == classic::Message::Input) {
       DeliverInput(input);
       break;
     }
-    if (DispatchThreadMessage()) break;
+    if (message != classic::Message::None) {
+      DispatchThreadMessage(message);
+      break;
+    }
     WaitForMessage(-1);
   }
   // An open menu holds the thread in a loop of its own, as a desktop menu does: the game timer
   // and the paints go on, the main loop's idle pass waits until the menu has closed.
-  while (web_menu_open() != 0 && !quitPosted) {
+  while (web_menu_open() != 0 && !host.queue.quitPosted) {
     if (!DispatchThreadMessage()) WaitForMessage(-1);
   }
   return true;
 }
 
 void PostQuit(std::uint32_t code) {
-  quitPosted = true;
-  quitCode = code;
+  host.queue.quitPosted = true;
+  host.queue.quitCode = code;
 }
 
 void EndProcess(std::uint32_t code) {
@@ -313,7 +285,7 @@ void SendInputMessage(Handle, std::uint32_t message, std::uintptr_t wParam) {
 
 // ---- the window picture -----------------------------------------------------------------------
 
-void InvalidateWindow(Handle) { paintPending = true; }
+void InvalidateWindow(Handle) { host.queue.paintPending = true; }
 
 void PaintWindowPicture(Handle, const Picture& picture) {
   ShowRectangle(picture, 0, 0, picture.width, picture.height);
@@ -321,7 +293,7 @@ void PaintWindowPicture(Handle, const Picture& picture) {
 
 void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::int32_t y,
                           std::int32_t width, std::int32_t height) {
-  if (!windowMade) return;
+  if (!host.windowMade) return;
   ShowRectangle(picture, x, y, width, height);
   // On the screen before the game goes on, perhaps into a hold.
   Wait(WaitFrame, 0);
@@ -330,32 +302,12 @@ void PresentWindowPicture(Handle, const Picture& picture, std::int32_t x, std::i
 // ---- the game timer ---------------------------------------------------------------------------
 
 void SetTimer(Handle window, std::uintptr_t id, std::uint32_t period, TimerProc callback) {
-  Timer* slot = nullptr;
-  for (Timer& timer : timers) {
-    if (timer.armed && timer.window == window && timer.id == id) slot = &timer;
-  }
-  for (Timer& timer : timers) {
-    if (slot == nullptr && !timer.armed) slot = &timer;
-  }
-  if (slot == nullptr) return;  // more timers than the game ever uses
-  const std::int64_t micro = std::int64_t{classic::EffectiveTimerPeriod(period)} * 1000;
-  *slot = Timer{true, window, id, micro, NowMicroseconds() + micro, callback};
+  classic::SetTimer(host.queue, window, id, period, callback, NowMicroseconds(), 1000);
 }
 
-void KillTimer(Handle window, std::uintptr_t id) {
-  for (Timer& timer : timers) {
-    if (timer.armed && timer.window == window && timer.id == id) timer.armed = false;
-  }
-}
+void KillTimer(Handle window, std::uintptr_t id) { classic::KillTimer(host.queue, window, id); }
 
 // ---- the menu ---------------------------------------------------------------------------------
-
-namespace {
-constexpr std::size_t MaxMenuItems = 64;
-std::uint16_t menuIds[MaxMenuItems];
-bool menuCheckable[MaxMenuItems];
-std::size_t menuCount = 0;
-}  // namespace
 
 Handle LoadMenu(std::uint16_t, const MenuItem* items, std::size_t count) {
   if (count > MaxMenuItems) count = MaxMenuItems;
@@ -372,26 +324,34 @@ Handle LoadMenu(std::uint16_t, const MenuItem* items, std::size_t count) {
     } else if (items[i].id == 0 || slot.parent < 0) {
       kind = ItemInert;
     }
-    menuIds[i] = items[i].id;
-    menuCheckable[i] = kind == ItemCommand;
+    host.menuIds[i] = items[i].id;
+    host.menuCheckable[i] = kind == ItemCommand;
     web_menu_item(static_cast<int>(i), slot.parent, slot.column, slot.row, kind, items[i].id,
                   items[i].text != nullptr ? items[i].text : "");
   }
-  menuCount = count;
+  host.menuCount = count;
   web_menu_built();
   return MainMenu;
 }
 
 void CheckMenuItem(Handle, std::uint32_t id, bool checked) {
-  for (std::size_t i = 0; i < menuCount; ++i) {
-    if (menuIds[i] == id && menuCheckable[i]) web_menu_check(static_cast<int>(i), checked ? 1 : 0);
+  for (std::size_t i = 0; i < host.menuCount; ++i) {
+    if (host.menuIds[i] == id && host.menuCheckable[i]) {
+      web_menu_check(static_cast<int>(i), checked ? 1 : 0);
+    }
   }
 }
 
 // ---- dialogs ----------------------------------------------------------------------------------
 
+static_assert(ControlPushButton == static_cast<int>(classic::ControlKind::PushButton) &&
+              ControlGroupBox == static_cast<int>(classic::ControlKind::GroupBox) &&
+              ControlText == static_cast<int>(classic::ControlKind::Text) &&
+              ControlPicture == static_cast<int>(classic::ControlKind::Picture) &&
+              ControlIcon == static_cast<int>(classic::ControlKind::Icon));
+
 void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
-  dialogEnded = false;
+  host.dialogEnded = false;
   web_dialog_open(dialog.caption != nullptr ? dialog.caption : "",
                   classic::DialogUnitsToPixelsX(dialog.width),
                   classic::DialogUnitsToPixelsY(dialog.height));
@@ -408,14 +368,14 @@ void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
     if (kind == classic::ControlKind::PushButton) focus = made;
   }
   proc(Dialog, message::InitDialog, 0, 0);
-  if (!dialogEnded) web_dialog_show(focus);
-  while (!dialogEnded) {
+  if (!host.dialogEnded) web_dialog_show(focus);
+  while (!host.dialogEnded) {
     Input input{};
     if (!PeekInput(input)) {
       WaitForMessage(-1);
       continue;
     }
-    inputHeld = false;
+    host.inputHeld = false;
     if (input.kind == InputDialog) proc(Dialog, message::Command, input.value, 0);
     if (input.kind == InputDialogKey) {
       proc(Dialog, message::Command, input.value == 0 ? classic::OkCommand : classic::CancelCommand,
@@ -426,7 +386,7 @@ void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
   web_dialog_close();
 }
 
-void EndDialog(Handle, std::intptr_t) { dialogEnded = true; }
+void EndDialog(Handle, std::intptr_t) { host.dialogEnded = true; }
 
 Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className, const char* text,
                      std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -442,7 +402,7 @@ Handle CreateControl(Handle parent, std::uint32_t exStyle, const char* className
 // Every picture through the game's checked decoder, as on the desktop; an icon's PNG image is
 // decoded by the page once its header is within the same limit.
 Handle LoadImageFile(const char* gameName, ImageType type) {
-  if (imageCount == static_cast<int>(MaxImages)) return 0;
+  if (host.imageCount == static_cast<int>(MaxImages)) return 0;
   // One longer than the limit is decoded from its first bytes, as the game's own pictures are.
   std::vector<std::uint8_t> bytes;
   classic::ReadPictureFile(gameName, bytes);
@@ -465,7 +425,7 @@ Handle LoadImageFile(const char* gameName, ImageType type) {
   }
   if (!pixels.empty()) image = web_image_pixels(pixels.data(), width, height);
   if (image <= 0) return 0;
-  imageCount += 1;
+  host.imageCount += 1;
   return static_cast<Handle>(image);
 }
 

@@ -1,5 +1,7 @@
-// The web host's calls into its page: the functions of platform/web/library.js, which the
+// The web host's calls into its page: the functions of platform/web/library_*.js, which the
 // build links in as JavaScript. Strings are the game's, in UTF-8 (the game's texts are ASCII).
+// The numbers of every enum here are the page's too: the build writes them into the libraries'
+// table (js_numbers.cmake), so each has its value written out.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +44,14 @@ void web_menu_item(int index, int parent, int column, int row, int kind, int id,
 void web_menu_built();
 void web_menu_check(int index, int checked);
 
-// The start-up dialog, its controls (kinds as classic::ControlKind) and pictures.
+// The start-up dialog, its controls and pictures.
+enum WebControlKind : int {  // as classic::ControlKind numbers them
+  ControlPushButton = 0,
+  ControlGroupBox = 1,
+  ControlText = 2,
+  ControlPicture = 3,
+  ControlIcon = 4,
+};
 void web_dialog_open(const char* caption, int width, int height);
 int web_dialog_control(int kind, int x, int y, int width, int height, int id, const char* text,
                        int sunkenEdge);
@@ -69,9 +78,17 @@ void web_music_stop();
 void web_problem(const char* line);
 void web_end(int code);
 
-// Files, by the game's name and what they are to the player (as platform::FilePlace numbers them).
+// Files, by the game's name, what they are to the player and how they are opened (as
+// platform::FilePlace and platform::FileAccess number them).
 enum WebFileKind : int { FileGame = 0, FilePlayer = 1, FileNamed = 2 };
-int web_file_open(const char* gameName, int kind, int access);  // a handle, 0 on failure
+enum WebFileAccess : int {
+  AccessReadWriteOpenAlways = 0,
+  AccessReadExisting = 1,
+  AccessCreateAlways = 2,
+};
+// A handle, 0 on failure. A file opened to be written that the program has not closed when the
+// player saves it is saved with `unclosedEnding` after it ("" for nothing).
+int web_file_open(const char* gameName, int kind, int access, const char* unclosedEnding);
 int web_file_read(int file, std::uint32_t offset, void* buffer, std::uint32_t size);
 int web_file_write(int file, std::uint32_t offset, const void* buffer, std::uint32_t size);
 void web_file_close(int file);

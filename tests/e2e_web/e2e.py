@@ -480,6 +480,46 @@ def case_close(args, how):
         page.close()
 
 
+def case_play_again_clean(args):
+    """Play again starts the program as the page's first run does: a game left fast, with Old
+    apple and Maze on, a menu open and the snake under way, leaves nothing behind: one window
+    with one menu bar, the options as the game starts them, a New Game that plays."""
+    page = Page(args)
+    try:
+        page.start()
+        options = (201, 202, 203, 204, 205, 206)
+        first = [page.checked(c) for c in options]
+        for command, keys in ((204, ("o", "f")), (205, ("o", "o")), (206, ("o", "z"))):
+            page.menu(*keys)
+            page.wait_checked(command, True, "%d checked" % command)
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 2 for (x, y), code in heads(c)),
+                        "the snake under way")
+        page.browser.alt("g")
+        wait_until(lambda: page.browser.shown("[data-command='103']"), 5, "the Game menu")
+        page.browser.keys("x")
+        if page.ended() != 0:
+            raise Failure("the game ended with exit code %r" % page.browser.exit_code())
+        page.browser.click("#again")
+        page.start()
+        counts = page.browser.run(
+            "return ['.snake-window', '.snake-menubar', '.snake-dialog', '.snake-box', "
+            "'.snake-popup:not([hidden])'].map(css => document.querySelectorAll(css).length);")
+        if counts != [1, 1, 0, 0, 0]:
+            raise Failure("after Play again the page holds windows, menu bars, dialogs, boxes and "
+                          "open menus %r" % counts)
+        again = [page.checked(c) for c in options]
+        if again != first:
+            raise Failure("after Play again the options are checked %r, at the first start %r"
+                          % (again, first))
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the new run's snake moving right along the top row")
+    finally:
+        page.close()
+
+
 def case_sounds(args):
     """The sounds start once the dialog's button was pressed: the page's audio graph runs and
     plays the end sound, the music (its overlay shown during its second's hold) and the thank-you."""
@@ -1465,6 +1505,7 @@ CASES = {
     "offline": case_offline,
     "new_build": case_new_build,
     "sub_path": case_sub_path,
+    "play_again_clean": case_play_again_clean,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \

@@ -110,6 +110,19 @@ TEST_F(Recording, StopsBeforeAGapLongerThanADay) {
   }
 }
 
+// The line the web page puts after a recording saved while it is still being played is the one
+// the program closes a recording with.
+TEST_F(Recording, ClosesWithTheLastLineThePageSavesItWith) {
+  Record();
+  IdleFor(100);
+  snake::EndSession();
+  const std::string text = FileText("s.session");
+  const std::string last = snake::SessionLastLine;
+  ASSERT_GT(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+  EXPECT_EQ(text[text.size() - last.size() - 1], '\n');
+}
+
 TEST_F(Recording, AGapOfADayIsKept) {
   virtualhost::Config config;
   config.boxDelay = snake::LongestGap;
@@ -208,6 +221,53 @@ TEST_F(ReplayFile, PassesAWholeFileOneCutShortAndWhatComesAfterItsEnd) {
     EXPECT_EQ(snake::TakeReading(snake::Reading::Best, 0), 41u) << c.what;
     snake::ResetSession();
   }
+}
+
+// The page's check of a session: the process ends, with 0 for a file that replays and 2 for one
+// that does not, whose problem is said as its line and what is wrong there alone, for the page to
+// name the file in its own words.
+TEST_F(ReplayFile, ACheckOfItsOwnSaysWhereAndWhatAlone) {
+  const std::string head = "snake-session 2\nbest 0\nclock 5\n";
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint32_t code;
+    const char* said;
+  } cases[] = {
+      {"a whole file", head + "idle 0 13\nend\n", 0, ""},
+      {"a file cut short", head + "idle 0 13\n", 0, ""},
+      {"a line the replay refuses", head + "idle 0 13\nkey 4294967296\nend\n", 2,
+       "line 5: the line lacks a number from 0 to 4294967295\n"},
+      {"another format", "\x89PNG\r\n", 2,
+       "line 1: not a session file of version 1 or 2 ('snake-session 2')\n"},
+      {"an empty file", "", 2, "not a session file of version 1 or 2 ('snake-session 2')\n"},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream out("c.session", std::ios::binary);
+      out << c.text;
+    }
+    testing::internal::CaptureStderr();
+    std::optional<std::uint32_t> code;
+    try {
+      snake::CheckSessionFile("c.session");
+    } catch (const virtualhost::ProgramEnded& ended) {
+      code = ended.code;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.what;
+    EXPECT_EQ(code, c.code) << c.what;
+    snake::ResetSession();
+  }
+  testing::internal::CaptureStderr();
+  try {
+    snake::CheckSessionFile("no-such.session");
+  } catch (const virtualhost::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 2u);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("no-such.session"), std::string::npos) << said;
+  EXPECT_EQ(said.find("snake:"), std::string::npos) << said;
+  EXPECT_NE(said, "");
 }
 
 // A file longer than the reader holds at once is read through in pieces, and then from its
