@@ -104,7 +104,7 @@ void PaceFrame(std::uint32_t rate) {
   const std::uint64_t frequency = platform::PerformanceFrequency();
   const std::uint64_t period = frequency / rate;
   // Counted from the actual return: a late pass is not made up.
-  frame.paceDeadline = platform::WaitForCounter(frame.paceDeadline, frequency) + period;
+  frame.paceDeadline = platform::WaitForCounter(frame.paceDeadline, period, frequency) + period;
 }
 
 void MeasureRate() {

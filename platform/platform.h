@@ -126,9 +126,11 @@ bool ReadPerformanceCounter(std::uint64_t& count);  // false when the counter fa
 std::uint64_t PerformanceFrequency();               // the counter's counts a second
 void SleepMilliseconds(std::uint32_t milliseconds);  // at least that long; no message handled
 // Waits until the counter reaches `deadline` (`frequency` is the counter's) and returns the count
-// it read then: the frame's pacing, whose next deadline counts on from there. The desktop hosts
-// sleep and then spin the last two milliseconds (platform/classic/pacing.h).
-std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency);
+// it read then: the frame's pacing, whose next deadline, `period` on, counts from there. The
+// desktop hosts sleep and then spin the last two milliseconds (platform/classic/pacing.h); a
+// host whose waits wake late may count a wake less than a period late as on time.
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t period,
+                             std::uint64_t frequency);
 // The system's timers and sleeps at this resolution while the game runs, and back as it closes.
 void BeginTimerResolution(std::uint32_t milliseconds);
 void EndTimerResolution(std::uint32_t milliseconds);

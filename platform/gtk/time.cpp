@@ -25,7 +25,7 @@ bool ReadPerformanceCounter(std::uint64_t& count) {
 
 std::uint64_t PerformanceFrequency() { return 1000000000u; }
 
-std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t, std::uint64_t frequency) {
   return classic::SleepThenSpin(deadline, frequency);
 }
 

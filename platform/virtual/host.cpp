@@ -240,7 +240,7 @@ std::uint64_t PerformanceFrequency() { return CounterFrequency; }
 // The classic wait (classic::SleepThenSpin) in virtual time, worked out at once rather than read
 // by read: each read takes ReadStep and each sleep a millisecond, and the script's items on the
 // way still run at their own times, so the trace is the same.
-std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t, std::uint64_t frequency) {
   constexpr std::uint64_t PerMicrosecond = CounterFrequency / 1'000'000;
   const std::uint64_t slack = classic::SpinSlack(frequency);
   const auto count = [](std::uint64_t at) { return host.config.counter + at * PerMicrosecond; };

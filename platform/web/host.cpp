@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/classic/pacing.h"
 #include "platform/classic/picture.h"
 #include "platform/classic/picture_file.h"
 #include "platform/classic/queue.h"
@@ -184,8 +183,19 @@ std::uint64_t PerformanceFrequency() { return 1'000'000; }  // microseconds
 
 void SleepMilliseconds(std::uint32_t milliseconds) { Wait(WaitSleep, milliseconds); }
 
-std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
-  return classic::SleepThenSpin(deadline, frequency);
+// The page's pacing wait: one wait to the deadline on the browser's own clock, nothing spun,
+// so a wait costs nothing while it waits. A browser's timer wakes a millisecond or more late
+// (four in some for a wait within a wait), and a late pass is never made up: a wake less than a
+// pass late counts as on time, so the passes keep their grid; they never run ahead of real time.
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t period,
+                             std::uint64_t frequency) {
+  std::uint64_t now = 0;
+  ReadPerformanceCounter(now);
+  while (now < deadline) {
+    Wait(WaitSleep, static_cast<double>(deadline - now) * 1000.0 / static_cast<double>(frequency));
+    ReadPerformanceCounter(now);
+  }
+  return now - deadline < period ? deadline : now;
 }
 
 // The page's clock has no resolution to raise.

@@ -26,7 +26,7 @@ std::uint64_t PerformanceFrequency() {
 
 void SleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
-std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t frequency) {
+std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t, std::uint64_t frequency) {
   return classic::SleepThenSpin(deadline, frequency);
 }
 
