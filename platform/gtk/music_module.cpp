@@ -28,6 +28,10 @@ int quietFrames = 0;  // rendered since the tune ended and its last voice died a
 constexpr double Gain = SNAKE_MUSIC_GAIN;
 // What is rendered after the last voice has ended: the reverberation dies away.
 constexpr int TailSeconds = 2;
+// FluidSynth makes every voice up front, about 11 KB each, 256 by default. The tune sounds at
+// most 27 at once with TimGM6mb and 41 with FluidR3_GM, so with 64 no note is ever cut and the
+// tune is the same, sample for sample, in 2 MiB less.
+constexpr int Polyphony = 64;
 int rate = 44100;
 
 void Close() {
@@ -61,6 +65,12 @@ bool MakeSynth(int sampleRate) {
   if (settings == nullptr) return false;
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
   fluid_settings_setnum(settings, "synth.gain", Gain);
+  fluid_settings_setint(settings, "synth.polyphony", Polyphony);
+  // Not synth.dynamic-sample-loading, which loads only the samples of the presets in use (5 MiB
+  // less with TimGM6mb): FluidSynth 2.3 then plays each sample 46 frames past its end, through
+  // the silence the format puts after every sample, and TimGM6mb leaves 32. The tune's closed
+  // hi-hat would end on the snare's first 14 frames, a click at about -29 dBFS on every beat
+  // (mended upstream in 2025).
   synth = new_fluid_synth(settings);
   rate = sampleRate;
   return synth != nullptr;

@@ -106,6 +106,13 @@ void* FindWave(const char* gameName) {
   return chunk;
 }
 
+// The allocator's free pages go back to the system, wherever they lie in its heaps.
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 void StopAudio() {
@@ -140,6 +147,9 @@ std::uint32_t OpenMidi(const char* gameName) {
       gtkhost::ReadSound(gameName, gtkhost::musicBytes, gtkhost::MaxMusicBytes);
   if (size == 0) return 0;
   gtkhost::music = gtkhost::audio->loadMusic(gtkhost::musicBytes, size);
+  // FluidSynth has read the soundfont and freed what it parsed it with, about 2.7 MiB in small
+  // blocks among the ones it keeps: give those pages back to the system at once.
+  gtkhost::GiveBackFreedMemory();
   if (gtkhost::music == nullptr) return 0;
   gtkhost::lastDevice += 1;
   if (gtkhost::lastDevice == 0) gtkhost::lastDevice = 1;
@@ -160,9 +170,7 @@ void CloseMidi(std::uint32_t device) {
   gtkhost::musicDevice = 0;
   // FluidSynth has just freed its soundfont, tens of mebibytes in many blocks: give them back
   // to the system rather than keep them in the allocator for the rest of the run.
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
+  gtkhost::GiveBackFreedMemory();
 }
 
 }  // namespace platform

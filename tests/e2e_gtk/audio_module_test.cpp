@@ -35,6 +35,12 @@ long long FileSize(const std::string& path) {
 // Bytes the allocator has handed out and not had back, in every arena.
 long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
 
+// The same and the blocks too large for an arena, each mapped on its own (a soundfont's samples).
+long long HeapHeld() {
+  const struct mallinfo2 facts = mallinfo2();
+  return static_cast<long long>(facts.uordblks + facts.hblkhd);
+}
+
 class AudioModuleTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -134,6 +140,22 @@ TEST_F(AudioModuleTest, TheSoundfontGoesWhenTheMusicIsSwitchedOff) {
   // TimGM6mb's samples alone are more than 5 MB.
   EXPECT_GT(playing - before, 5 << 20);
   EXPECT_LT(after - before, 256 << 10);
+}
+
+TEST_F(AudioModuleTest, TheMusicPlaysInLittleMemory) {
+  // Run on its own, as ctest runs each case, this is the first Music On, which makes the
+  // synthesizer too.
+  const long long before = HeapHeld();
+  void* music = audio->loadMusic(tune.data(), tune.size());
+  ASSERT_NE(music, nullptr);
+  audio->playMusic(music);
+  Render(0.2);
+  const long long playing = HeapHeld() - before;
+  audio->freeMusic(music);
+  malloc_trim(0);
+  // TimGM6mb's samples (5.5 MiB) and what FluidSynth makes of its presets are held while the
+  // tune plays, and the synthesizer: 12.5 MiB in all with 64 voices, 14.4 with FluidSynth's 256.
+  EXPECT_LT(playing, 13 << 20) << "the music holds " << playing << " bytes";
 }
 
 }  // namespace

@@ -9,10 +9,12 @@ of each figure; it passes or fails nothing. Run through bench.sh.
   several colours);
 - to main window (ours): exec to the board on screen, the dialog's button clicked as soon as
   the dialog is on screen;
-- RSS and PSS (smaps_rollup) 4 s after the window is shown, halted; playing (games that end,
-  as a player's do: New Game, the nearest apple eaten, then out of the board, the message box
-  closed; so the pop and the end sound play and the audio is loaded; music off), and with the
-  music playing;
+- RSS, PSS and USS (smaps_rollup; USS is the pages no other process maps, private clean and
+  dirty) 4 s after the window is shown, halted; playing (games that end, as a player's do: New
+  Game, the nearest apple eaten, then out of the board, the message box closed; so the pop and
+  the end sound play and the audio is loaded; music off); with the Option menu opened once
+  (Old apple switched on and off again: what the menu itself costs); with the music playing,
+  and after Music Off;
 - CPU halted and playing, per cent of one core.
 """
 import argparse
@@ -43,13 +45,18 @@ FLOOR_COLOUR = (0x30, 0x80, 0xc0)
 
 
 def memory(pid):
-    """RSS and PSS in MiB."""
+    """RSS, PSS and USS in MiB."""
     values = {}
     for line in open("/proc/%d/smaps_rollup" % pid):
         key, _, rest = line.partition(":")
-        if key in ("Rss", "Pss"):
+        if key in ("Rss", "Pss", "Private_Clean", "Private_Dirty"):
             values[key] = int(rest.split()[0]) / 1024
-    return values["Rss"], values["Pss"]
+    return values["Rss"], values["Pss"], values["Private_Clean"] + values["Private_Dirty"]
+
+
+def record_memory(results, key, pid, suffix):
+    for figure, value in zip(("rss", "pss", "uss"), memory(pid)):
+        record(results, key, figure + suffix, value)
 
 
 def pause(seconds):
@@ -145,9 +152,7 @@ def run_once(program, display, results, key, args, wine=None):
         pid = process.pid
         if program.bus:
             pid = wait_until(lambda: child_of(process.pid), 10, "%s's process" % program.name)
-        rss, pss = memory(pid)
-        record(results, key, "rss", rss)
-        record(results, key, "pss", pss)
+        record_memory(results, key, pid, "")
         record(results, key, "cpu", cpu_use(pid, 5))
     finally:
         child = child_of(process.pid) if program.bus else None
@@ -263,9 +268,7 @@ def run_game(program, display, results, key, args):
         window = session.main_window(r"^ Duroz o\.04( .*)?$")
         pid = game.process.pid
         pause(4)
-        rss, pss = memory(pid)
-        record(results, key, "rss", rss)
-        record(results, key, "pss", pss)
+        record_memory(results, key, pid, "")
         record(results, key, "cpu", cpu_use(pid, 5))
         # Playing: games that end, with their sounds, one after the other.
         games = Games(display, session.sheets, game, window)
@@ -275,26 +278,35 @@ def run_game(program, display, results, key, args):
             raise Failure("%.0f s of play ended no game with an apple eaten: the figures would "
                           "leave the sounds out" % args.play)
         record(results, key, "games", games.ended)
-        rss, pss = memory(pid)
-        record(results, key, "rss_play", rss)
-        record(results, key, "pss_play", pss)
-        at = len(game.lines)
-        display.key("Alt_L", "o")
-        display.key("m")
-        game.wait_line(r"check 201 1$", after=at)
+        record_memory(results, key, pid, "_play")
+        # The Option menu's first opening loads what its check marks are drawn with: measured
+        # apart, so that Music On's own cost shows. Old apple on and off leaves the game as it was.
+        for state in (1, 0):
+            at = len(game.lines)
+            display.key("Alt_L", "o")
+            display.key("o")
+            game.wait_line(r"check 205 %d$" % state, after=at)
         pause(4)
-        rss, pss = memory(pid)
-        record(results, key, "rss_music", rss)
-        record(results, key, "pss_music", pss)
+        record_memory(results, key, pid, "_menu")
+        for state, suffix in ((1, "_music"), (0, "_music_off")):
+            at = len(game.lines)
+            display.key("Alt_L", "o")
+            display.key("m")
+            game.wait_line(r"check 201 %d$" % state, after=at)
+            pause(4)
+            record_memory(results, key, pid, suffix)
     finally:
         game.stop()
         harness.remove_game_folder(session.folder)
 
 
 FIGURES = [("start", "start ms"), ("main", "to main window ms"), ("rss", "RSS MiB"),
-           ("pss", "PSS MiB"), ("cpu", "CPU %"), ("rss_play", "RSS playing"),
-           ("pss_play", "PSS playing"), ("cpu_play", "CPU % playing"),
-           ("games", "games played"), ("rss_music", "RSS music"), ("pss_music", "PSS music")]
+           ("pss", "PSS MiB"), ("uss", "USS MiB"), ("cpu", "CPU %"), ("rss_play", "RSS playing"),
+           ("pss_play", "PSS playing"), ("uss_play", "USS playing"),
+           ("cpu_play", "CPU % playing"), ("games", "games played"),
+           ("rss_menu", "RSS menu opened"), ("uss_menu", "USS menu opened"),
+           ("rss_music", "RSS music"), ("pss_music", "PSS music"), ("uss_music", "USS music"),
+           ("rss_music_off", "RSS music off"), ("uss_music_off", "USS music off")]
 
 
 def spread(values, digits):
