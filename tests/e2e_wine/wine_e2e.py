@@ -1140,9 +1140,11 @@ def mapped_xinput(s):
     """The XInput DLLs this session's snake.exe has mapped (under Wine, a DLL is a file its
     process maps); other cases' sessions, run at the same time, have prefixes of their own."""
     found, prefix = set(), ("WINEPREFIX=%s" % s.prefix).encode()
-    for pid in subprocess.run(["pgrep", "-f", "snake.exe"], capture_output=True,
-                              text=True).stdout.split():
+    for pid in (name for name in os.listdir("/proc") if name.isdigit()):
         try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if b"snake.exe" not in f.read():
+                    continue
             with open("/proc/%s/environ" % pid, "rb") as f:
                 if prefix not in f.read().split(b"\0"):
                     continue
