@@ -79,7 +79,8 @@ bool Open(char* driver, std::size_t size) {
   SDL_AudioSpec obtained;
   device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device == 0) {
-    SDL_Quit();
+    // Only the audio: the pad module's controllers run on the same SDL.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   SDL_PauseAudioDevice(device, 0);
@@ -109,7 +110,7 @@ void Close() {
   SDL_CloseAudioDevice(device);
   device = 0;
   playing = nullptr;
-  SDL_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void* LoadWave(const void* bytes, std::size_t size) {

@@ -76,6 +76,9 @@ struct DialogRecord {
   GtkCssProvider* style = nullptr;
 } dialog;
 
+// The message box while it is open.
+GtkDialog* openBox = nullptr;
+
 constexpr std::size_t MaxControls = 16;
 ControlRecord controls[MaxControls];
 std::size_t controlCount = 0;
@@ -267,6 +270,19 @@ gboolean OnDialogDraw(GtkWidget*, cairo_t*, gpointer) {
 
 }  // namespace
 
+void PressPadButton() {
+  if (dialog.window != nullptr && !dialog.ended && dialog.button != nullptr &&
+      gtk_window_is_active(GTK_WINDOW(dialog.window))) {
+    Report("pad-press dialog");
+    gtk_button_clicked(GTK_BUTTON(dialog.button));
+  } else if (openBox != nullptr && gtk_window_is_active(GTK_WINDOW(openBox))) {
+    Report("pad-press message-box");
+    gtk_dialog_response(openBox, GTK_RESPONSE_OK);
+  } else {
+    Report("pad-dropped");
+  }
+}
+
 const ImageRecord* ImageFromHandle(platform::Handle image) {
   for (std::size_t i = 0; i < imageCount; ++i) {
     if (reinterpret_cast<platform::Handle>(&images[i]) == image) return &images[i];
@@ -442,7 +458,9 @@ std::uint32_t ShowMessageBox(Handle owner, const char* text, const char* title, 
         &closer);
   }
   const gint64 opened = g_get_monotonic_time();
+  gtkhost::openBox = GTK_DIALOG(box);
   gtk_dialog_run(GTK_DIALOG(box));
+  gtkhost::openBox = nullptr;
   const gint64 open = (g_get_monotonic_time() - opened) / 1000;
   if (closer.source != 0) g_source_remove(closer.source);
   gtkhost::modalDepth -= 1;

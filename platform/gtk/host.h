@@ -41,6 +41,19 @@ const ImageRecord* ImageFromHandle(platform::Handle image);
 // The audio opens with the first sound (silent when there is no device); closed at the end.
 void StopAudio();
 
+// A module of the game's (snake-audio.so, snake-pad.so), which lies beside the program in the
+// build tree as where it is installed: its path, or false.
+bool ModulePath(const char* name, char* path, std::size_t size);
+
+// The gamepad (pad.cpp): looked for at start and whenever an input device comes; its module
+// is loaded only once a joystick is present.
+void StartPad();
+// What a pad sends to the main window reaches it as the keyboard's keys and the menu's commands
+// do: only while the window has the focus and neither a menu nor the message box is open.
+void SendPadInput(std::uint32_t message, std::uintptr_t wParam);
+// A pad's A: the start-up dialog's button, or the message box's OK, while it has the focus.
+void PressPadButton();
+
 // The game's files beside the program or where it is installed, the player's in the player's
 // data folder (platform/posix/folders.h), each problem said in one line.
 void FindFolders();

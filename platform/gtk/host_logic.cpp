@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>  // the key names alone: no call of the toolkit
 
+#include <cstdlib>
+
 namespace gtkhost {
 
 std::uint32_t VirtualKeyFor(std::uint32_t keySymbol) {
@@ -64,6 +66,42 @@ void MnemonicLabel(const char* text, char* label, std::size_t size) {
     }
   }
   label[out] = '\0';
+}
+
+bool HasJoystickButtons(const char* keyBitmap, unsigned wordBits) {
+  // The kernel's button numbers (linux/input-event-codes.h).
+  constexpr unsigned Joystick = 0x120, Digitizer = 0x140;  // BTN_JOYSTICK, BTN_DIGI
+  constexpr unsigned DpadUp = 0x220, DpadRight = 0x223;     // BTN_DPAD_UP to BTN_DPAD_RIGHT
+  constexpr unsigned TriggerHappy = 0x2c0, TriggerHappyLast = 0x2e7;
+  constexpr unsigned MaxWords = 32;  // KEY_MAX is 0x2ff: 12 words of 64 bits, 24 of 32
+  if (keyBitmap == nullptr || wordBits == 0 || wordBits > 64) return false;
+  unsigned long long words[MaxWords] = {};
+  unsigned count = 0;
+  for (const char* at = keyBitmap; *at != '\0' && *at != '\n';) {
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    char* end = nullptr;
+    const unsigned long long word = std::strtoull(at, &end, 16);
+    if (end == at || count == MaxWords) return false;
+    words[count++] = word;
+    at = end;
+  }
+  // The last word holds bits 0 up.
+  auto has = [&](unsigned bit) {
+    const unsigned word = bit / wordBits;
+    return word < count && ((words[count - 1 - word] >> (bit % wordBits)) & 1) != 0;
+  };
+  auto any = [&](unsigned first, unsigned last) {
+    for (unsigned bit = first; bit <= last; ++bit) {
+      if (has(bit)) return true;
+    }
+    return false;
+  };
+  if (has(Joystick - 1)) return false;
+  return any(Joystick, Digitizer - 1) || any(DpadUp, DpadRight) ||
+         any(TriggerHappy, TriggerHappyLast);
 }
 
 }  // namespace gtkhost

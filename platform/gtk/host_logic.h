@@ -17,4 +17,11 @@ std::uint32_t VirtualKeyFor(std::uint32_t keySymbol);
 // "_" is doubled. Always terminates `label`, cutting the text if it is too long.
 void MnemonicLabel(const char* text, char* label, std::size_t size);
 
+// Whether an input device is a joystick or gamepad, from the key bitmap the kernel shows of it
+// (/sys/class/input/eventN/device/capabilities/key: words of `wordBits` bits in hexadecimal,
+// the highest first): buttons of the joystick or gamepad range, the d-pad's or the extra
+// triggers', as udev tells joysticks. A mouse with so many buttons that they run into the
+// joystick range is none. The game loads its pad module only once such a device is present.
+bool HasJoystickButtons(const char* keyBitmap, unsigned wordBits = sizeof(unsigned long) * 8);
+
 }  // namespace gtkhost

@@ -323,6 +323,17 @@ void CloseMenus() {
     gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu.bar));
 }
 
+void SendPadInput(std::uint32_t message, std::uintptr_t wParam) {
+  // Where the keyboard's arrows would not reach the game (another window has the focus, a menu
+  // or the message box takes them), the pad's do not either.
+  if (mainWindow.window == nullptr || !gtk_window_is_active(GTK_WINDOW(mainWindow.window)) ||
+      menu.openPopups > 0 || modalDepth > 0) {
+    Report("pad-dropped");
+    return;
+  }
+  SendToWindow(message, wParam, 0);
+}
+
 namespace {
 // Fontconfig reads its configuration and font caches the first time text is laid out: about
 // ten milliseconds on the way to the start-up dialog's first frame. A thread of its own does it
@@ -361,6 +372,7 @@ void StartHost(int& argc, char**& argv) {
     std::exit(1);
   }
   InstallMenuStyle();
+  StartPad();
 }
 
 }  // namespace gtkhost

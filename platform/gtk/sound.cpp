@@ -57,23 +57,11 @@ std::size_t ReadSound(const char* gameName, std::uint8_t* bytes, std::size_t lim
   return size <= limit ? size : 0;
 }
 
-// The module lies beside the program, in the build tree as where it is installed.
-bool ModulePath(char* path, std::size_t size) {
-  const ssize_t length = readlink("/proc/self/exe", path, size - 1);
-  if (length <= 0) return false;
-  path[length] = '\0';
-  char* slash = std::strrchr(path, '/');
-  constexpr const char ModuleName[] = "snake-audio.so";
-  if (slash == nullptr || (slash - path) + sizeof ModuleName + 1 > size) return false;
-  std::memcpy(slash + 1, ModuleName, sizeof ModuleName);
-  return true;
-}
-
 bool AudioReady() {
   if (audioTried) return audio != nullptr;
   audioTried = true;
   char path[4096];
-  if (!ModulePath(path, sizeof path)) return false;
+  if (!ModulePath("snake-audio.so", path, sizeof path)) return false;
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
   using Entry = const AudioModule* (*)();
@@ -114,6 +102,17 @@ void GiveBackFreedMemory() {
 }
 
 }  // namespace
+
+bool ModulePath(const char* name, char* path, std::size_t size) {
+  const ssize_t length = readlink("/proc/self/exe", path, size - 1);
+  if (length <= 0) return false;
+  path[length] = '\0';
+  char* slash = std::strrchr(path, '/');
+  const std::size_t room = std::strlen(name) + 1;
+  if (slash == nullptr || static_cast<std::size_t>(slash + 1 - path) + room > size) return false;
+  std::memcpy(slash + 1, name, room);
+  return true;
+}
 
 void StopAudio() {
   if (audio == nullptr) return;

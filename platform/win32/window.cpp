@@ -4,8 +4,10 @@
 
 #include "platform/classic/picture.h"
 #include "platform/classic/picture_file.h"
+#include "platform/classic/rules.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/pad.h"
 
 // windows.h maps LoadMenu to LoadMenuA; the port's own LoadMenu is meant here.
 #undef LoadMenu
@@ -31,7 +33,12 @@ constexpr UINT NoWindowExitCode = 1;
   __builtin_unreachable();
 }
 
+// The start-up dialog's push button, which a pad's A presses.
+std::uint16_t dialogButton = 0;
+
 INT_PTR CALLBACK DialogTrampoline(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) win32host::SetDialog(dialog, dialogButton);
+  if (message == WM_DEVICECHANGE) win32host::LookForPad();  // a pad may have come
   return dialogProc(ToHandle(dialog), message, wParam, lParam);
 }
 
@@ -104,6 +111,7 @@ void ShowPictureAgain(HWND window) {
 
 LRESULT CALLBACK WindowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) ShowPictureAgain(window);  // the main window's come from its menu
+  if (message == WM_DEVICECHANGE) win32host::LookForPad();  // a pad may have come
   return windowProc(ToHandle(window), message, wParam, lParam);
 }
 
@@ -148,6 +156,7 @@ Handle CreateMainWindow(std::uint32_t exStyle, const char* className, const char
   const HWND window = CreateWindowExA(exStyle, className, caption, style, x, y, width, height,
                                       nullptr, Native<HMENU>(menu), Module(), nullptr);
   if (window == nullptr) EndWithoutWindow("snake: the main window could not be created\n");
+  win32host::SetMainWindow(window);
   return ToHandle(window);
 }
 
@@ -217,10 +226,19 @@ void CheckMenuItem(Handle menu, std::uint32_t id, bool checked) {
 // Dialog 37 of the resources; the core's dialog data is the same template.
 void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
   dialogProc = proc;
-  if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(dialog.resourceId), nullptr, DialogTrampoline,
-                      0) == -1) {
-    EndWithoutWindow("snake: the start-up dialog could not be created\n");
+  for (std::size_t i = dialog.controlCount; i-- > 0;) {
+    const DialogControl& control = dialog.controls[i];
+    if (classic::KindOfControl(control.className, control.style) ==
+        classic::ControlKind::PushButton) {
+      dialogButton = control.id;
+    }
   }
+  // The first window: a pad plugged in before the game started is looked for here.
+  win32host::LookForPad();
+  const INT_PTR ended = DialogBoxParamA(Module(), MAKEINTRESOURCEA(dialog.resourceId), nullptr,
+                                        DialogTrampoline, 0);
+  win32host::SetDialog(nullptr, 0);
+  if (ended == -1) EndWithoutWindow("snake: the start-up dialog could not be created\n");
 }
 
 void EndDialog(Handle dialog, std::intptr_t result) { ::EndDialog(Native<HWND>(dialog), result); }

@@ -1323,6 +1323,225 @@ def case_installed(args):
         shutil.rmtree(root, ignore_errors=True)
 
 
+# ---- the gamepad ------------------------------------------------------------------------------
+
+def mapped_files(pid):
+    """The files the process has mapped: its program, its libraries and modules."""
+    with open("/proc/%d/maps" % pid) as f:
+        return set(line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6)
+
+
+def sdl_mapped(pid):
+    """What the process has mapped of SDL and of the game's modules that bring it."""
+    return sorted(os.path.basename(name) for name in mapped_files(pid)
+                  if re.search(r"libSDL2|snake-pad\.so|snake-audio\.so", name))
+
+
+class TestPad:
+    """The virtual pad the game attaches with SNAKE_TEST_PAD, driven through a named pipe: each
+    line sets one of its controls, as pad.h describes them."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "pad.fifo")
+        os.mkfifo(self.path)
+        self.pipe = None
+        self.syncs = 0
+
+    def connect(self, game):
+        """Once the game has opened the pipe and its pad module, and taken the pad."""
+        game.wait_line(r"pad-open$")
+        self.pipe = open(self.path, "w")
+        game.wait_line(r"pad-controllers 1$")
+
+    def send(self, *lines):
+        self.pipe.write("".join(line + "\n" for line in lines))
+        self.pipe.flush()
+
+    def press(self, *buttons):
+        """Each button pressed and let go."""
+        self.send(*[line for b in buttons for line in ("button %s 1" % b, "button %s 0" % b)])
+
+    def sync(self, game):
+        """Waits until the game has carried out every line sent so far: a line it cannot carry
+        out is reported in its turn."""
+        self.syncs += 1
+        self.send("sync %d" % self.syncs)
+        game.wait_line(r"pad-script-refused sync %d$" % self.syncs)
+
+    def press_until(self, game, button, effect):
+        """Presses the button until the game reports `effect` after the press rather than the
+        press dropped: the window the pad's input is for has the focus only once GTK has
+        handled the X server's word of it, which can come after the pad's line."""
+        for _ in range(20):
+            self.sync(game)
+            mark = len(game.lines)
+            self.press(button)
+            at, match = game.wait_line(r"(pad-dropped$|%s)" % effect, after=mark)
+            if match.group(0) != "pad-dropped":
+                return at
+            time.sleep(0.1)
+        raise Failure("every press of %s was dropped" % button)
+
+    def close(self):
+        if self.pipe:
+            self.pipe.close()
+
+
+# Every button of the pad that does nothing: none of them quits or pauses.
+IDLE_BUTTONS = ("b", "x", "y", "back", "guide", "leftshoulder", "rightshoulder", "leftstick",
+                "rightstick")
+
+
+def case_pad(args):
+    """A pad plays the game as the keyboard and the menu do: A passes the start-up dialog, where
+    nothing else does; the d-pad and the left stick steer; Start pauses and resumes as Game >
+    Pause does; A closes the end-of-game message box, where Start and the d-pad do nothing; no
+    other button does anything and none ends the game. The session it records replays alike."""
+    if not args.headless:
+        raise Failure("this case needs --headless, the snake-headless binary")
+    fifo_folder = tempfile.mkdtemp(prefix="snake-pad-")
+    pad = TestPad(fifo_folder)
+    play = Play(args, extra_env={"SNAKE_TEST_PAD": pad.path}, best=0,
+                arguments=["--record", "pad.session"])
+    try:
+        game, display = play.game, play.display
+        pad.connect(game)
+        play.session.dialog_on_screen()
+        pad.press("start", "dpdown", "dpright", *IDLE_BUTTONS)
+        pad.send("axis leftx 32767", "axis leftx 0")
+        mark = len(game.lines)
+        pad.press_until(game, "a", r"pad-press dialog$")
+        at, _ = game.wait_line(r"dialog-ended", after=mark)
+        pressed = [line for _, line in game.lines if line.startswith("pad-press")]
+        if pressed != ["pad-press dialog"] or game.find_line(r"dialog-ended")[0] != at:
+            raise Failure("the dialog ended otherwise than by A:\n%s" % game.log())
+        play.client = game.rectangle("client", after=at)
+        play.window = play.session.main_window(CAPTION)
+        if "snake-pad.so" not in sdl_mapped(game.process.pid):
+            raise Failure("the pad module is not loaded: %r" % sdl_mapped(game.process.pid))
+
+        play.new_game()
+        column = play.steer_down(lambda: pad.press("dpdown"))
+        pad.send("axis leftx -30000")  # the stick to the left, and held there
+        play.wait_board(lambda c: any(code == HEAD_LEFT and x < column
+                                      for (x, y), code in heads(c)), "the head turned left")
+        pad.send("axis leftx -12000", "axis leftx 0")  # back through the dead zone: nothing
+
+        mark = len(game.lines)
+        pad.press("start")
+        game.wait_line(r"check 102 1$", after=mark)
+        wait_until(lambda: play.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        before = heads(play.cells())
+        mark = len(game.lines)
+        pad.press(*IDLE_BUTTONS)
+        pad.send("axis lefty -30000", "axis lefty 0")  # steering while paused, as an arrow key
+        for _ in range(3):
+            mark, _ = game.wait_line(r"tick$", after=mark + 1)
+        if heads(play.cells()) != before or not play.overlay_shown("PauseOverlay"):
+            raise Failure("the paused snake moved, or the overlay went")
+        mark = len(game.lines)
+        pad.press("start")
+        game.wait_line(r"check 102 0$", after=mark)
+
+        # Up the stick, out at the top of the board.
+        pad.send("axis lefty -32768")
+        at, _ = game.wait_line(r"message-box-open .*Score:\d+ ", after=mark, timeout=60)
+        shown = [game.lines[at][1][len("message-box-open "):]]
+        boxes = wait_until(lambda: display.windows(REPORT_TITLE), 10, "the message box")
+        display.focus(boxes[0])
+        pad.send("axis lefty 0")
+        pad.press("start", "dpdown", "dpleft", *IDLE_BUTTONS)
+        pad.press_until(game, "a", r"pad-press message-box$")
+        closed, _ = game.wait_line(r"message-box-closed$", after=at)
+        said = [line for _, line in game.lines[at + 1:closed]
+                if line not in ("modal-tick", "pad-dropped") and
+                not line.startswith("pad-script-refused sync ")]
+        if said != ["pad-press message-box"]:
+            raise Failure("while the message box was open the pad sent %r" % said)
+        display.focus(play.window)
+        # Halted: Start still pauses, as the menu's Pause does; every other button once more, and
+        # the game goes on running.
+        paused = pad.press_until(game, "start", r"check 102 1$")
+        pad.press(*IDLE_BUTTONS)
+        pad.press("start")
+        game.wait_line(r"check 102 0$", after=paused)
+        if game.process.poll() is not None:
+            raise Failure("a pad's button ended the game")
+        display.key("Escape")
+        if game.wait_exit(20) != 0:
+            raise Failure("exit code %d" % game.process.returncode)
+        # The pad's input is the keyboard's and the menu's: the recording replays to the same end.
+        recorded = os.path.join(play.session.folder, "pad.session")
+        code, texts, _, errors = sessions.replay(args.headless, recorded)
+        if not sessions.session_ended(recorded) or code != 0 or texts != shown:
+            raise Failure("the replay ended with %d and reported %r, the game showed %r: %s"
+                          % (code, texts, shown, errors))
+    finally:
+        pad.close()
+        play.close()
+        shutil.rmtree(fifo_folder, ignore_errors=True)
+
+
+# Key bitmaps of input devices as the kernel shows them (capabilities/key), on a 64-bit kernel.
+KEYBOARD_KEYS = "1000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe"
+MOUSE_KEYS = "1f0000 0 0 0 0"
+TOUCHPAD_KEYS = "2420 10000 0 0 0 0"
+PAD_KEYS = "7cdb000000000000 0 0 0 0"
+
+
+def case_pad_comes(args):
+    """Without a pad the game maps nothing of SDL: not at start, not in the halted main window,
+    not when a device that is no pad comes; once a pad's device comes, it loads its pad module,
+    and lets SDL's controllers go again when SDL finds no controller there. The kernel's list of
+    input devices and the folder of their nodes are a folder of the case's (SNAKE_TEST_INPUT)."""
+    devices = tempfile.mkdtemp(prefix="snake-input-")
+    staging = tempfile.mkdtemp(prefix="snake-input-new-")
+
+    def add_device(name, keys):
+        # Made whole beside the folder, then moved in at once, as a node comes.
+        capabilities = os.path.join(staging, name, "device", "capabilities")
+        os.makedirs(capabilities)
+        with open(os.path.join(capabilities, "key"), "w") as f:
+            f.write(keys + "\n")
+        os.rename(os.path.join(staging, name), os.path.join(devices, name))
+
+    add_device("event0", KEYBOARD_KEYS)
+    add_device("event1", MOUSE_KEYS)
+    play = Play(args, extra_env={"SNAKE_TEST_INPUT": devices})
+    try:
+        play.start()
+        game = play.game
+        pid = game.process.pid
+        if sdl_mapped(pid):
+            raise Failure("without a pad the game mapped %r" % sdl_mapped(pid))
+        mark = len(game.lines)
+        add_device("event2", TOUCHPAD_KEYS)
+        game.wait_line(r"pad-none$", after=mark)
+        if sdl_mapped(pid):
+            raise Failure("a touchpad made the game map %r" % sdl_mapped(pid))
+        mark = len(game.lines)
+        add_device("event3", PAD_KEYS)
+        game.wait_line(r"pad-open$", after=mark)
+        mapped = sdl_mapped(pid)
+        if "snake-pad.so" not in mapped or "snake-audio.so" in mapped or \
+                not any(name.startswith("libSDL2") for name in mapped):
+            raise Failure("the pad's device came and the game mapped %r" % mapped)
+        # The device is no real one: SDL finds no controller, and lets go after its grace.
+        game.wait_line(r"pad-closed$", after=mark, timeout=20)
+        if [line for _, line in game.lines[mark:] if line.startswith("pad-controllers")]:
+            raise Failure("SDL took a controller that is not there:\n%s" % game.log())
+        play.display.key("Escape")
+        if game.wait_exit(20) != 0:
+            raise Failure("exit code %d" % game.process.returncode)
+        said = [line for _, line in game.lines if not harness.is_report(line)]
+        if said:
+            raise Failure("the game said %r" % said)
+    finally:
+        play.close()
+        shutil.rmtree(devices, ignore_errors=True)
+        shutil.rmtree(staging, ignore_errors=True)
+
+
 CASES = {
     "dialog": case_dialog,
     "window": case_window,
@@ -1345,6 +1564,8 @@ CASES = {
     "no_display": case_no_display,
     "no_clipping": case_no_clipping,
     "drives_alike": case_drives_alike,
+    "pad": case_pad,
+    "pad_comes": case_pad_comes,
 }
 for _name in FAULTY_FILES:
     CASES["faults_" + os.path.basename(_name).replace(".", "_")] = \

@@ -63,7 +63,8 @@ def score_slots(folder):
 # game or a library speaking to the player.
 REPORT = re.compile(r"(client|dialog|dialog-button|dialog-picture|dialog-icon|dialog-command|"
                     r"dialog-ended|dialog-close-refused|check|tick|modal-tick|message-box-open|"
-                    r"message-box-closed|audio|midi-open)( |$)")
+                    r"message-box-closed|audio|midi-open|pad-open|pad-closed|pad-none|pad-controllers|"
+                    r"pad-press|pad-dropped|pad-script-refused|pad-test-refused)( |$)")
 
 
 def is_report(line):

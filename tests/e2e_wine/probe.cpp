@@ -2,6 +2,8 @@
 // by class and/or caption and prints what it looks like, with its child controls, as one
 // JSON line. Usage: probe.exe CLASS|- CAPTION|-   ("-" for either part that is not matched)
 //        probe.exe --display   whether this Wine session can open a window at all
+//        probe.exe --devices-changed   tells every top-level window the devices changed, as
+//                                      the system does when one comes or goes
 #include <windows.h>
 
 #include <cstdio>
@@ -79,8 +81,18 @@ int ReportDisplay() {
   return 0;
 }
 
+// WM_DEVICECHANGE with DBT_DEVNODES_CHANGED (7), to every top-level window, waited for.
+int ReportDevicesChanged() {
+  DWORD_PTR result = 0;
+  const LRESULT sent = SendMessageTimeoutA(HWND_BROADCAST, WM_DEVICECHANGE, 7, 0, SMTO_ABORTIFHUNG,
+                                           10000, &result);
+  std::printf("{\"sent\":%s}\n", sent != 0 ? "true" : "false");
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--display") == 0) return ReportDisplay();
+  if (argc == 2 && std::strcmp(argv[1], "--devices-changed") == 0) return ReportDevicesChanged();
   if (argc != 3) {
     std::fprintf(stderr, "usage: probe.exe CLASS|- CAPTION|-  or  probe.exe --display\n");
     return 2;

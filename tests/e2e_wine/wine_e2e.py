@@ -1125,6 +1125,148 @@ def close_box(s):
     s.click(window["x"] + window["width"] - 14, window["y"] + 13)
 
 
+# ---- the gamepad ---------------------------------------------------------------------------
+
+# XInput's button bits (xinput.h).
+PAD_DPAD_UP, PAD_DPAD_DOWN, PAD_DPAD_LEFT, PAD_DPAD_RIGHT = 0x0001, 0x0002, 0x0004, 0x0008
+PAD_START, PAD_BACK, PAD_LEFT_THUMB, PAD_RIGHT_THUMB = 0x0010, 0x0020, 0x0040, 0x0080
+PAD_LEFT_SHOULDER, PAD_RIGHT_SHOULDER = 0x0100, 0x0200
+PAD_A, PAD_B, PAD_X, PAD_Y = 0x1000, 0x2000, 0x4000, 0x8000
+PAD_IDLE_BUTTONS = (PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_LEFT_THUMB, PAD_RIGHT_THUMB,
+                    PAD_LEFT_SHOULDER, PAD_RIGHT_SHOULDER)
+
+
+def mapped_xinput(s):
+    """The XInput DLLs this session's snake.exe has mapped (under Wine, a DLL is a file its
+    process maps); other cases' sessions, run at the same time, have prefixes of their own."""
+    found, prefix = set(), ("WINEPREFIX=%s" % s.prefix).encode()
+    for pid in (name for name in os.listdir("/proc") if name.isdigit()):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if b"snake.exe" not in f.read():
+                    continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if prefix not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/maps" % pid) as f:
+                found |= {line.split()[-1] for line in f if "xinput" in line.lower()}
+        except OSError:
+            pass  # gone meanwhile
+    return sorted(found)
+
+
+class StandInPad:
+    """The pad of tests/e2e_wine/xinput_stand_in.cpp, put beside snake.exe as its xinput1_4.dll
+    with Wine told to take it over its own: each step is a state of the pad in slot 0, written
+    whole into the file it reads, and waited for until the stand-in has answered it."""
+
+    def __init__(self, s, dll):
+        shutil.copy(dll, os.path.join(s.game, "xinput1_4.dll"))
+        self.path = os.path.join(s.folder, "pad.txt")
+        s.env["WINEDLLOVERRIDES"] += ";xinput1_4=n"
+        s.env["SNAKE_TEST_PAD"] = "Z:" + self.path.replace("/", "\\")
+        self.step, self.buttons, self.stick = 0, 0, (0, 0)
+        self.set(0, 0, 0, wait=False)  # the game is not started yet
+
+    def set(self, buttons, x, y, wait=True):
+        self.step += 1
+        self.buttons, self.stick = buttons, (x, y)
+        with open(self.path + ".new", "w") as f:
+            f.write("%d %x %d %d\n" % (self.step, buttons, x, y))
+        os.replace(self.path + ".new", self.path)
+        if wait:
+            def seen():
+                try:
+                    with open(self.path + ".seen") as f:
+                        return int(f.read().strip() or 0) >= self.step
+                except (OSError, ValueError):
+                    return False
+            wait_until(seen, TIMEOUT, "the game to poll the pad's step %d" % self.step,
+                       every=0.01)
+
+    def press(self, *buttons):
+        """Each button pressed and let go, the stick where it is."""
+        for button in buttons:
+            self.set(button, *self.stick)
+            self.set(0, *self.stick)
+
+    def move(self, x, y):
+        """The left stick to (x, y), y up, as XInput has it."""
+        self.set(self.buttons, x, y)
+
+
+def case_pad(s):
+    """A pad (XInput, here a stand-in for it) plays the game as the keyboard and the menu do: A
+    passes the start-up dialog, where nothing else does; the d-pad and the left stick steer;
+    Start pauses and resumes; A closes the end-of-game message box, where Start and the d-pad
+    do nothing; no other button does anything and none ends the game."""
+    pad = StandInPad(s, os.path.join(os.path.dirname(os.path.abspath(s.args.probe)),
+                                     "xinput1_4.dll"))
+    s.start()
+    s.dialog()
+    pad.press(PAD_START, PAD_DPAD_DOWN, PAD_DPAD_RIGHT, *PAD_IDLE_BUTTONS)
+    pad.move(32767, 0)
+    pad.move(0, 0)
+    holds("a button other than A ended the dialog",
+          lambda: s.probe(CLASS_NAME, CAPTION) is None and s.probe(DIALOG_CLASS, CAPTION),
+          seconds=0.5)
+    check(any(name.endswith("game/xinput1_4.dll") for name in mapped_xinput(s)),
+          "the stand-in XInput is not loaded: %r" % mapped_xinput(s))
+    pad.press(PAD_A)
+    client = s.client_origin(s.wait_window(CLASS_NAME, CAPTION, "the main window"))
+    s.wait_gone(DIALOG_CLASS, CAPTION, "the dialog to go")
+    s.new_game()
+    s.wait_board("the snake moving right along the top row", client,
+                 lambda cells: find_tile(cells, HEAD_RIGHT, rows=[0], columns=range(2, 32)))
+    pad.press(PAD_DPAD_DOWN)
+    cells = s.wait_board("the head moving down", client,
+                         lambda cells: find_tile(cells, HEAD_DOWN, rows=range(2, 28)))
+    column = find_tile(cells, HEAD_DOWN)[0][0]
+    pad.move(-30000, 0)  # the stick to the left, and held there
+    s.wait_board("the head moving left", client, lambda cells: find_tile(
+        cells, HEAD_LEFT, rows=range(2, 28), columns=range(0, column)))
+    pad.move(-12000, 0)  # back through the dead zone: nothing
+    pad.move(0, 0)
+
+    def overlay_shown():
+        return s.overlay_shown(client, "PauseOverlay")
+
+    pad.press(PAD_START)
+    wait_until(overlay_shown, TIMEOUT, "the pause overlay", every=0.1)
+    before = s.cells(client)
+    pad.press(*PAD_IDLE_BUTTONS)
+    holds("the overlay or the board changed while paused", lambda: overlay_shown() and
+          s.cells(client) == before, seconds=0.6)
+    pad.press(PAD_START)
+    wait_until(lambda: not overlay_shown(), TIMEOUT, "the overlay gone after resuming", every=0.1)
+
+    pad.move(0, 32767)  # up, out at the top of the board
+    s.game_over_score()
+    pad.move(0, 0)
+    pad.press(PAD_START, PAD_DPAD_LEFT, *PAD_IDLE_BUTTONS)
+    holds("a button other than A closed the message box",
+          lambda: s.probe(DIALOG_CLASS, REPORT_TITLE), seconds=0.5)
+    pad.press(PAD_A)
+    s.wait_gone(DIALOG_CLASS, REPORT_TITLE, "the message box to close")
+    pad.press(*PAD_IDLE_BUTTONS)
+    check(s.program.poll() is None, "a pad's button ended the game")
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+
+
+def case_pad_absent(s):
+    """Without a pad, XInput is not loaded: not at start, not in the main window, not when the
+    system says its devices changed."""
+    s.start()
+    s.pass_dialog()
+    check(not mapped_xinput(s), "without a pad XInput is loaded: %r" % mapped_xinput(s))
+    check(s.run_probe("--devices-changed")["sent"], "WM_DEVICECHANGE was not sent")
+    check(not mapped_xinput(s), "XInput is loaded once the devices changed: %r" %
+          mapped_xinput(s))
+    s.keys("Escape")
+    check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
+
+
 def exit_case(*steps):
     """A case in which the steps (key names, or a function of the session) end the program
     with exit code 0."""
@@ -1158,6 +1300,8 @@ CASES = {
     "elsewhere": case_elsewhere,
     "replay_escape": case_replay_escape,
     "application_data": case_application_data,
+    "pad": case_pad,
+    "pad_absent": case_pad_absent,
 }
 for _fault in FAULTS:
     for _group in FAULTY_FILES:

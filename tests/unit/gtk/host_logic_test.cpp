@@ -49,3 +49,38 @@ TEST(Mnemonics, AmpersandsBecomeGtkUnderscores) {
 }
 
 }  // namespace
+
+// Key bitmaps as the kernel shows them in /sys/class/input/eventN/device/capabilities/key, of
+// real devices on a 64-bit kernel (and one on a 32-bit kernel).
+TEST(JoystickCheck, PadsAndJoysticksAreJoysticksAndNothingElseIs) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    unsigned wordBits;
+    bool joystick;
+  } cases[] = {
+      {"an Xbox 360 pad", "7cdb000000000000 0 0 0 0", 64, true},
+      {"a DualShock 4", "7fff000000000000 0 0 0 0\n", 64, true},
+      {"a flight stick (BTN_TRIGGER to BTN_BASE6)", "fff00000000 0 0 0 0", 64, true},
+      {"a pad with d-pad buttons only", "f00000000 0 0 0 0 0 0 0 0", 64, true},
+      {"a dance mat (BTN_TRIGGER_HAPPY)", "ff 0 0 0 0 0 0 0 0 0 0 0", 64, true},
+      {"an Xbox 360 pad on a 32-bit kernel", "7cdb0000 0 0 0 0 0 0 0 0 0", 32, true},
+      {"a keyboard", "1000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe", 64,
+       false},
+      {"a mouse", "1f0000 0 0 0 0", 64, false},
+      {"a gaming mouse whose buttons run into the joystick range", "ffffff0000 0 0 0 0", 64,
+       false},
+      {"a DualShock 4's touchpad", "2420 10000 0 0 0 0", 64, false},
+      {"a DualShock 4's motion sensors", "0", 64, false},
+      {"a pen tablet", "1c03 3ff 0 0 0 0", 64, false},
+      {"the power button", "10000000000000 0", 64, false},
+      {"an Xbox 360 pad read as 32-bit words on a 64-bit kernel", "7cdb000000000000 0 0 0 0", 32,
+       false},
+      {"nothing", "", 64, false},
+      {"not a bitmap", "joystick", 64, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gtkhost::HasJoystickButtons(c.keys, c.wordBits), c.joystick) << c.what;
+  }
+  EXPECT_FALSE(gtkhost::HasJoystickButtons(nullptr));
+}
