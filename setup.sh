@@ -110,10 +110,20 @@ case "$mode" in
       local list=build/$1/Testing/Temporary/LastTestsFailed.log
       if [ -s "$list" ]; then summary+=("$(sed 's/^[0-9]*:/                 /' "$list")"); fi
     }
+    # The cases a suite ran again, from the lines they leave in ctest's log (tests/desktop:
+    # a case runs again only when its X server, compositor or wineserver could not start).
+    run_again_tests() {
+      local log=build/$1/Testing/Temporary/LastTest.log lines
+      [ -s "$log" ] || return 0
+      lines=$(awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+        sub(/^snake-run-again: /, "") { print "                 run again: " name ": " $0 }' "$log")
+      if [ -n "$lines" ]; then summary+=("$lines"); fi
+    }
     stage "win32 build" build win32 || true
     stage "web build" build web || true  # the browser cases run in the default build's tests
     if stage "build" build default; then
       stage "tests" ctest --preset default -j "$jobs" || failed_tests default
+      run_again_tests default
     else
       skipped "tests" "the build failed"
     fi

@@ -2,7 +2,9 @@
 
     python3 e2e.py CASE --snake BINARY --source TREE
 
-A failed run is retried once on a fresh display and folder before the case counts as failed.
+A case fails at its first failure. It is run again, once, on a fresh display and folder only
+when its X server could not start (desktop.screen.CannotStart), and then says so in a line for
+setup.sh's summary.
 """
 import argparse
 import array
@@ -24,7 +26,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
 from desktop import menu_picture, sessions  # noqa: E402
-from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
+from desktop.screen import (  # noqa: E402
+    SCREEN, CannotStart, Failure, read_picture, run_again_said, wait_until)
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD,
@@ -1334,14 +1337,20 @@ def main():
     parser.add_argument("--headless", help="snake-headless, which records and replays sessions")
     args = parser.parse_args()
     for attempt in (1, 2):
+        LAST_LOG[:] = []
         try:
             CASES[args.case](args)
-            print("%s: passed%s" % (args.case, " on the retry" if attempt == 2 else ""))
+            print("%s: passed%s" % (args.case, " when run again" if attempt == 2 else ""))
             return 0
-        except Exception:  # a failed run is retried once on a fresh display
-            print("%s: attempt %d failed:" % (args.case, attempt))
+        except CannotStart as why:  # the display, not the game: once more on a fresh one
+            print("%s: the X server could not start: %s" % (args.case, why))
+            if attempt == 1:
+                run_again_said(why)
+        except Exception:
+            print("%s: failed:" % args.case)
             traceback.print_exc(file=sys.stdout)
             print("the game's reports:\n" + "\n".join(LAST_LOG))
+            return 1
     return 1
 
 
