@@ -10,8 +10,8 @@
   wine_e2e.py cases
       prints the names of the cases, one a line (CMake makes a test of each)
 
-Exit code 0 passed, 1 failed, 77 skipped (snake.exe has not been built, or the case cannot
-run here and says why).
+Exit code 0 passed, 1 failed (snake.exe not built is a failure too: a broken Windows build
+must not leave the tests green), 77 skipped (the case cannot run here and says why).
 
 Every wait is on a condition with a timeout. What a window is (class, caption, style,
 rectangles, child controls, texts) is read with probe.exe, a small Win32 helper run in
@@ -1249,9 +1249,9 @@ def main():
         return 0
     check(args.exe, "--exe is needed")
     if not os.path.isfile(args.exe):
-        print("SKIP: %s has not been built (cmake --preset win32 && cmake --build build/win32)"
+        print("FAIL: %s has not been built (cmake --preset win32 && cmake --build --preset win32)"
               % args.exe)
-        return SKIP
+        return 1
     if args.command == "prefix":
         return make_prefix_started(args.dir)
     check(args.case, "which case?")
