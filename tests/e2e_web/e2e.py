@@ -4,7 +4,8 @@ in headless Chromium as a player meets it, its board read off the canvas cell by
     python3 e2e.py cases
     python3 e2e.py run CASE --site build/web/site --source TREE --headless SNAKE-HEADLESS
 
-Exit code 77 when the machine cannot run a browser at all.
+Exit code 77 when the machine cannot run a browser at all; with CI=true in the environment,
+where setup.sh has installed the browser, that is a failure.
 """
 import argparse
 import base64
@@ -20,7 +21,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
 from desktop import sessions  # noqa: E402
-from desktop.screen import Failure, Picture, read_picture, wait_until  # noqa: E402
+from desktop.screen import (  # noqa: E402
+    Failure, Picture, read_picture, skipping_allowed, wait_until)
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
     HEAD_RIGHT, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
@@ -1038,6 +1040,10 @@ def main():
         print("%s: passed" % args.case)
         return 0
     except harness.Unavailable as why:
+        if not skipping_allowed():
+            print("%s: failed: the machine cannot run a browser, and CI=true allows no skip: %s"
+                  % (args.case, why))
+            return 1
         print("skipped: the machine cannot run a browser: %s" % why)
         return harness.SKIP
     except Exception:
