@@ -420,9 +420,19 @@ def case_menu_checks(args):
         play.close()
 
 
+# How many holds the hold cases try before they say the machine was too slow for any.
+HOLD_TRIES = 5
+
+
 def case_menu_hold(args):
     """A command that holds the thread for a second (Music on) runs once its menu is off the
-    screen: during the hold the area where the menu was shows the game, not the menu."""
+    screen: during the hold the area where the menu was shows the game, not the menu.
+
+    The hold is a busy wait of 1000 ms on the game's tick count, begun as the game says Music
+    checked; a screen read that ends more than that after the game said it (its stamp, on the
+    same clock) fell outside the hold and proves nothing: the case tries another hold, up to
+    HOLD_TRIES, and fails only when none fitted. A read inside the hold that shows the menu
+    fails at once."""
     play = Play(args)
     try:
         play.start()
@@ -432,30 +442,56 @@ def case_menu_hold(args):
         play.menu("g", "p")  # paused: the board stands still and the game timer ticks on
         game.wait_line(r"check 102 1$", after=mark)
         wait_until(lambda: play.overlay_shown("PauseOverlay"), 10, "the pause overlay")
-        before = display.screenshot()
-        windows = display.top_windows()
-        display.key("Alt_L", "o")
-        popup = wait_until(lambda: display.top_windows() - windows, 10, "the Option menu")
-        x, y, w, h = display.window_geometry(popup.pop())
-        wait_until(lambda: display.grab(x, y, w, h).rgb != before.crop(x, y, w, h).rgb, 10,
-                   "the Option menu drawn")
-        mark = len(game.lines)
-        display.key("m")
-        at, _ = game.wait_line(r"check 201 1$", after=mark)
-        during = display.grab(x, y, w, h)
-        grabbed = time.monotonic()
-        # The grab fell within the hold: the game timer's next tick came after it.
-        tick, _ = game.wait_line(r"tick$", after=at)
-        if game.lines[tick][0] < grabbed:
-            raise Failure("the screen was read after the hold; the case proves nothing")
-        # The music overlay, drawn before the hold, may lie under the menu's area.
         cx, cy, _, _ = play.client
         piece = play.sheets.piece("MusicOverlay")
-        overlay = (cx + OVERLAY_AT[0] - x, cy + OVERLAY_AT[1] - y, piece.width, piece.height)
-        wrong = during.differing_pixels(before.crop(x, y, w, h), [overlay])
-        if wrong:
-            raise Failure("during the hold %d pixels of the menu's area %dx%d+%d+%d still show "
-                          "the menu" % (len(wrong), w, h, x, y))
+        late = []  # how long after the hold began each read that missed it ended, in seconds
+        for _ in range(HOLD_TRIES):
+            before = display.screenshot()
+            windows = display.top_windows()
+            display.key("Alt_L", "o")
+            popup = wait_until(lambda: display.top_windows() - windows, 10, "the Option menu")
+            x, y, w, h = display.window_geometry(popup.pop())
+            menu = wait_until(lambda: (lambda shot: shot.rgb != before.crop(x, y, w, h).rgb and
+                                       shot)(display.grab(x, y, w, h)), 10,
+                              "the Option menu drawn")
+            mark = len(game.lines)
+            display.key("m")
+            at, _ = game.wait_line(r"check 201 1$", after=mark)
+            during = display.grab(x, y, w, h)
+            read = time.monotonic()
+            # The read was asked for after the line was said; it fell within the hold when it
+            # came back within the second (less a millisecond of the tick count's rounding).
+            began = game.said_at[at]
+            if read - began < 0.995:
+                # The music overlay, drawn before the hold, may lie under the menu's area.
+                overlay = (cx + OVERLAY_AT[0] - x, cy + OVERLAY_AT[1] - y, piece.width,
+                           piece.height)
+                wrong = during.differing_pixels(before.crop(x, y, w, h), [overlay])
+                if wrong:
+                    raise Failure("%.0f ms into the hold %d pixels of the menu's area "
+                                  "%dx%d+%d+%d still show the menu"
+                                  % (1000 * (read - began), len(wrong), w, h, x, y))
+                return
+            late.append(read - began)
+            # Music off holds nothing, and the next Music on holds again. The next try reads
+            # the screen once the menu is off it, the game has drawn the area again and the
+            # music overlay has gone.
+            game.wait_line(r"tick$", after=at)
+            mark = len(game.lines)
+            play.menu("o", "m")
+            game.wait_line(r"check 201 0$", after=mark)
+            last = []
+
+            def drawn_again():
+                area = display.grab(x, y, w, h).rgb
+                again = display.top_windows() == windows and area != menu.rgb and \
+                    last == [area] and not play.overlay_shown("MusicOverlay")
+                last[:] = [area]
+                return again
+            wait_until(drawn_again, 10, "the menu's area drawn again, the music overlay gone")
+        raise Failure("the machine was too slow: in none of %d holds did the screen read come "
+                      "within the second (it ended %s ms after the hold began)"
+                      % (HOLD_TRIES, ", ".join("%.0f" % (1000 * t) for t in late)))
     finally:
         play.close()
 
