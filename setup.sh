@@ -17,7 +17,9 @@ usage: $0 [play|web|test|-h|--help]
          the web page, the Linux game, tests and benchmarks, the sanitizer build) and runs every
          test, the desktop ones under an X server or a Wayland compositor of their own, the
          browser ones in headless Chromium and the Debian package's, then each fuzz target for
-         45 seconds
+         45 seconds; ends with each stage's time, the tests that failed and the cases run again
+         (only when their display, compositor or wineserver could not start). With CI=true no
+         test is left out or skipped for a missing tool: it fails
   -h, --help  shows this
 
 Packages come from apt-get, through sudo when you are not root.
