@@ -35,7 +35,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from desktop.screen import (  # noqa: E402
-    CannotStart, Display, Failure, run_again_said, wait_until)
+    CannotStart, Display, Failure, run_again_said, skipping_allowed, wait_until)
 from desktop.sheets import (  # noqa: E402
     BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN,
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, TILE, WALL, WINDOW,
@@ -929,7 +929,9 @@ def case_application_data(s):
         # namespace of its own, where the prefix's wineserver, which opens the files for the
         # program, runs (started there before anything else of Wine).
         if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
-            raise Skip("root without a mount namespace cannot make a folder unwritable")
+            why = "root without a mount namespace cannot make a folder unwritable"
+            check(skipping_allowed(), why + " (with CI=true nothing is skipped)")
+            raise Skip(why)
         s.start_wineserver("unshare", "-m", "sh", "-c",
                            'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && '
                            'exec "$@"', s.res)
