@@ -471,6 +471,8 @@ def case_menu_hold(args):
                     raise Failure("%.0f ms into the hold %d pixels of the menu's area "
                                   "%dx%d+%d+%d still show the menu"
                                   % (1000 * (read - began), len(wrong), w, h, x, y))
+                print("hold %d: the screen read %.0f ms into it" % (len(late) + 1,
+                                                                   1000 * (read - began)))
                 return
             late.append(read - began)
             # Music off holds nothing, and the next Music on holds again. The next try reads

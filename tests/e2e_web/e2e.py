@@ -665,6 +665,7 @@ def case_hold(args):
                 raise Failure("hold %d: %s" % (attempt + 1, verdict[len("failed: "):]))
             proved |= verdict
             if proved == {"key", "grid"}:
+                print("hold %d: all proved (%s)" % (attempt + 1, "; ".join(missed) or "at once"))
                 break
             missed.append("hold %d proved %s" % (attempt + 1, sorted(verdict) or "nothing"))
         else:
@@ -735,6 +736,9 @@ def case_menu_in_hold(args):
                                   "its item shown is %r, the music overlay %r"
                                   % (opened["t"] - music["t"], seen - music["t"], shown,
                                      overlay))
+                print("hold %d: opened %.0f, canvas read %.0f, chosen %.0f ms into it" % (
+                    attempt + 1, opened["t"] - music["t"], seen - music["t"],
+                    chosen["t"] - music["t"]))
                 break
             late.append("opened %.0f, canvas read %.0f, chosen %.0f ms" % (
                 opened["t"] - music["t"], seen - music["t"], chosen["t"] - music["t"]))
