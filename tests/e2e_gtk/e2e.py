@@ -819,13 +819,16 @@ def case_drives_alike(args):
             else:
                 display.key(action)
             time.sleep(pause)
+        recording = os.path.join(play.session.folder, "played.session")
+        sessions.reach_every_command(lambda: sessions.commands(recording),
+                                     lambda name: play.menu(*sessions.MENU_KEYS[name]),
+                                     close_report)
         wait_until(lambda: not close_report(), 20, "every report closed", every=0.5)
         display.key("Escape")
         code = game.wait_exit(20)
         if code != 0:
             raise Failure("exit code %d" % code)
-        sessions.replays_alike(args.headless, args.source,
-                               os.path.join(play.session.folder, "played.session"), shown)
+        sessions.replays_alike(args.headless, args.source, recording, shown)
     finally:
         play.close()
 

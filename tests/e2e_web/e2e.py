@@ -802,6 +802,10 @@ def case_drives_alike(args):
             else:
                 page.browser.keys("ARROW_" + action.upper())
             time.sleep(pause)  # the player's pace, part of the random play
+        sessions.reach_every_command(
+            lambda: sessions.commands_in(
+                page.browser.run("return window.snakeTest.file('snake.session');") or ""),
+            lambda name: page.menu(*sessions.MENU_KEYS[name]), close_report)
         wait_until(lambda: not close_report(), 20, "every report closed", every=0.5)
         page.browser.keys("ESCAPE")
         if page.ended(30) != 0:

@@ -880,12 +880,17 @@ def case_drives_alike(s):
         else:
             s.keys(action)
         time.sleep(pause)
+    recording = os.path.join(s.game, "played.session")
+
+    def choose(name):
+        menu, item = sessions.MENU_KEYS[name]
+        s.keys("alt+" + menu, item)
+    sessions.reach_every_command(lambda: sessions.commands(recording), choose, close_report)
     wait_until(lambda: not close_report(), TIMEOUT, "every report closed", every=0.5)
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
-    sessions.replays_alike(s.args.headless, s.args.source, os.path.join(s.game, "played.session"),
-                           shown)
+    sessions.replays_alike(s.args.headless, s.args.source, recording, shown)
 
 
 def case_elsewhere(s):
