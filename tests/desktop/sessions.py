@@ -117,6 +117,7 @@ def reach_every_command(recorded, send, close_report, timeout=20):
     a command by its MENU_KEYS name; close_report() closes a message box that is open (true if
     there was one)."""
     for number in sorted(COMMANDS - recorded()):
+        print("the play did not reach command %d: chosen again" % number)
         for _ in range(3):  # once more each time a message box took it
             while close_report():
                 pass
