@@ -17,7 +17,9 @@ usage: $0 [play|web|test|-h|--help]
          the web page, the Linux game, tests and benchmarks, the sanitizer build) and runs every
          test, the desktop ones under an X server or a Wayland compositor of their own, the
          browser ones in headless Chromium and the Debian package's, then each fuzz target for
-         45 seconds
+         45 seconds; ends with each stage's time, the tests that failed and the cases run again
+         (only when their display, compositor or wineserver could not start). With CI=true no
+         test is left out or skipped for a missing tool: it fails
   -h, --help  shows this
 
 Packages come from apt-get, through sudo when you are not root.
@@ -110,10 +112,20 @@ case "$mode" in
       local list=build/$1/Testing/Temporary/LastTestsFailed.log
       if [ -s "$list" ]; then summary+=("$(sed 's/^[0-9]*:/                 /' "$list")"); fi
     }
+    # The cases a suite ran again, from the lines they leave in ctest's log (tests/desktop:
+    # a case runs again only when its X server, compositor or wineserver could not start).
+    run_again_tests() {
+      local log=build/$1/Testing/Temporary/LastTest.log lines
+      [ -s "$log" ] || return 0
+      lines=$(awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+        sub(/^snake-run-again: /, "") { print "                 run again: " name ": " $0 }' "$log")
+      if [ -n "$lines" ]; then summary+=("$lines"); fi
+    }
     stage "win32 build" build win32 || true
     stage "web build" build web || true  # the browser cases run in the default build's tests
     if stage "build" build default; then
       stage "tests" ctest --preset default -j "$jobs" || failed_tests default
+      run_again_tests default
     else
       skipped "tests" "the build failed"
     fi

@@ -10,22 +10,37 @@ hold it, in one form:
 
 each name as ctest lists it; a name ending in `*` stands for every test it begins (at least
 one must be registered), for parameterised GoogleTest names and families of cases. The
-registered tests come from `ctest --show-only=json-v1` in the build folder.
+registered tests come from `ctest --show-only=json-v1`, run on a copy of the build folder's test
+files: ctest writes its log (Testing/Temporary/LastTest.log) wherever it runs, even to list the
+tests, and the test run this check is part of keeps its log there.
 """
 import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 TESTS = re.compile(r"Tests: (`[^`]+`(?:, `[^`]+`)*)\.$")
 NAME = re.compile(r"`([^`]+)`")
 
 
 def registered(ctest, build):
-    out = subprocess.run([ctest, "--show-only=json-v1"], cwd=build, check=True,
-                         capture_output=True, text=True).stdout
+    # The CTestTestfile.cmake files name their folders relative to one another and everything
+    # else by its absolute path, so a copy of them alone lists the same tests.
+    copy = tempfile.mkdtemp(prefix="snake-docs-ctest-")
+    try:
+        for folder, _, files in os.walk(build):
+            if "CTestTestfile.cmake" in files:
+                into = os.path.join(copy, os.path.relpath(folder, build))
+                os.makedirs(into, exist_ok=True)
+                shutil.copy(os.path.join(folder, "CTestTestfile.cmake"), into)
+        out = subprocess.run([ctest, "--show-only=json-v1"], cwd=copy, check=True,
+                             capture_output=True, text=True).stdout
+    finally:
+        shutil.rmtree(copy, ignore_errors=True)
     # A parameterised GoogleTest name carries its parameter after "  # GetParam() = ".
     return [t["name"].split("  # ")[0] for t in json.loads(out)["tests"]]
 

@@ -12,7 +12,8 @@ namespace gtkhost {
 
 // Host events on standard error, for the end-to-end tests, when SNAKE_REPORT=1 is set: where
 // the client area and the dialog's controls lie on screen (in the screen's pixels), what the
-// dialogs were asked to do.
+// dialogs were asked to do. Each line starts with "@" and the monotonic clock's microseconds
+// (CLOCK_MONOTONIC, which the game's tick count reads) when it was said.
 bool Reporting();
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Where a widget lies on screen. `origin`, when given, is its toplevel's place on screen, which

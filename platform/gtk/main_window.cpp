@@ -281,6 +281,9 @@ bool Reporting() { return reporting; }
 
 void Report(const char* format, ...) {
   if (!reporting) return;
+  // The moment first, on the clock the game's ticks and waits read, so that a test judges by
+  // when the game did something rather than by when it read the line.
+  std::fprintf(stderr, "@%lld ", static_cast<long long>(g_get_monotonic_time()));
   va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);

@@ -17,6 +17,31 @@ class Failure(Exception):
     of the harness (the suites print its message without a traceback)."""
 
 
+class CannotStart(Exception):
+    """What the ground a case stands on raises where it is started, when it does not come up:
+    the X server, a Wayland compositor, a wineserver, a Wine prefix. It says nothing of the
+    game, so it is the one failure after which a suite runs the case again; anything else
+    fails the case at once. Not a Failure, so that no case's message wrapping turns it into
+    one."""
+
+
+def skipping_allowed():
+    """Whether a case may be skipped (exit code 77) for what the machine lacks: not with CI=true
+    in the environment, where setup.sh has installed everything, so that what is missing fails
+    the run instead of leaving it green."""
+    return os.environ.get("CI") != "true"
+
+
+# The line a suite prints when it runs a case again, for setup.sh's summary, which gathers
+# them from ctest's log: RUN_AGAIN, then what could not start.
+RUN_AGAIN = "snake-run-again: "
+
+
+def run_again_said(what):
+    """Prints the line that tells setup.sh a case is run again, and why."""
+    print(RUN_AGAIN + " ".join(str(what).split()), flush=True)
+
+
 def end_process(process):
     """Ends a server the tests started: asked first, killed when it takes over 10 s."""
     if process.poll() is None:
@@ -131,12 +156,18 @@ class Display:
     def __init__(self, folder, screen=SCREEN):
         self.folder, self.size = folder, screen
         read_end, write_end = os.pipe()
-        with open(os.path.join(folder, "xvfb.log"), "wb") as log:
-            self.server = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % screen,
-                 "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                stderr=log, preexec_fn=die_with_parent)
-        os.close(write_end)
+        self.log_path = os.path.join(folder, "xvfb.log")
+        try:
+            with open(self.log_path, "wb") as log:
+                self.server = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % screen,
+                     "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                    stderr=log, preexec_fn=die_with_parent)
+        except OSError as error:
+            os.close(read_end)
+            raise CannotStart("Xvfb cannot be run: %s" % error)
+        finally:
+            os.close(write_end)
         self.connection = None
         try:
             self._connect(read_end)
@@ -150,7 +181,12 @@ class Display:
             while not number.endswith(b"\n"):
                 chunk = pipe.read(1)
                 if not chunk:
-                    raise Failure("Xvfb did not start")
+                    try:
+                        code = self.server.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        code = "none yet"
+                    raise CannotStart("Xvfb did not start (exit code %s): %s"
+                                      % (code, self._log_tail()))
                 number += chunk
         self.name = ":" + number.decode().strip()
         x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -167,8 +203,16 @@ class Display:
         self.x11 = x11
         self.connection = x11.XOpenDisplay(self.name.encode())
         if not self.connection:
-            raise Failure("cannot connect to " + self.name)
+            raise CannotStart("cannot connect to the new Xvfb at %s: %s"
+                              % (self.name, self._log_tail()))
         self.root = x11.XDefaultRootWindow(self.connection)
+
+    def _log_tail(self):
+        try:
+            with open(self.log_path, errors="replace") as log:
+                return log.read()[-1000:].strip() or "nothing in its log"
+        except OSError as error:
+            return "no log: %s" % error
 
     def close(self):
         if self.connection:

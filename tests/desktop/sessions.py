@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import tempfile
 
-from desktop.screen import Failure
+from desktop.screen import Failure, wait_until
 
 # The menu commands, as their mnemonics reach them on both hosts: the menu's letter, then the
 # item's.
@@ -90,10 +90,44 @@ def game_ends(path):
 COMMANDS = {101, 102, 201, 202, 203, 204, 205, 206}
 
 
+# The MENU_KEYS name of each command, by identifier.
+COMMAND_NAMES = {101: "new game", 102: "pause", 201: "music", 202: "slow", 203: "medium",
+                 204: "fast", 205: "old apple", 206: "maze"}
+
+
+def commands_in(text):
+    """The menu commands the window received, by identifier, in a session's text."""
+    return {int(line.split()[1]) for line in text.splitlines() if line.startswith("command ")}
+
+
 def commands(path):
-    """The menu commands the window received, by identifier."""
+    """The menu commands the window received, by identifier (none while there is no file)."""
+    if not os.path.exists(path):
+        return set()
     with open(path) as f:
-        return {int(line.split()[1]) for line in f if line.startswith("command ")}
+        return commands_in(f.read())
+
+
+def reach_every_command(recorded, send, close_report, timeout=20):
+    """Ends a random play: each command its recording does not hold yet is chosen again until
+    it does. A command chosen as a game ends goes to the message box, and a loaded machine plays
+    fewer actions in the minute, so the play may not come to it again. recorded() gives the
+    commands the recording holds so far (the game writes it every two seconds); `send` chooses
+    a command by its MENU_KEYS name; close_report() closes a message box that is open (true if
+    there was one)."""
+    for number in sorted(COMMANDS - recorded()):
+        print("the play did not reach command %d: chosen again" % number)
+        for _ in range(3):  # once more each time a message box took it
+            while close_report():
+                pass
+            send(COMMAND_NAMES[number])
+            reached = wait_until(lambda: number in recorded() or
+                                 ("a box" if close_report() else None), timeout,
+                                 "the recording to hold command %d" % number, every=0.2)
+            if reached is True:
+                break
+        else:
+            raise Failure("command %d never reached the recording" % number)
 
 
 def check_recording(path):

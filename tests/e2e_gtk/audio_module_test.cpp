@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -74,7 +75,12 @@ class AudioModuleTest : public testing::Test {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the heap is AddressSanitizer's, which mallinfo2 does not see";
 #endif
-    if (access(Soundfont, R_OK) != 0) GTEST_SKIP() << Soundfont << " is not installed";
+    if (access(Soundfont, R_OK) != 0) {
+      // With CI=true, where setup.sh has installed it, a missing soundfont fails.
+      const char* ci = getenv("CI");
+      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << Soundfont << " is missing";
+      GTEST_SKIP() << Soundfont << " is not installed";
+    }
   }
 
   // Waits until the device has written `seconds` more of sound (16-bit stereo, 44.1 kHz).

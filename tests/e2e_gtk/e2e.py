@@ -2,7 +2,9 @@
 
     python3 e2e.py CASE --snake BINARY --source TREE
 
-A failed run is retried once on a fresh display and folder before the case counts as failed.
+A case fails at its first failure. It is run again, once, on a fresh display and folder only
+when its X server could not start (desktop.screen.CannotStart), and then says so in a line for
+setup.sh's summary.
 """
 import argparse
 import array
@@ -24,7 +26,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
 from desktop import menu_picture, sessions  # noqa: E402
-from desktop.screen import SCREEN, Failure, read_picture, wait_until  # noqa: E402
+from desktop.screen import (  # noqa: E402
+    SCREEN, CannotStart, Failure, read_picture, run_again_said, wait_until)
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, EMPTY, HEAD_DOWN,
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, OVERLAY_AT, RATE_FIELD, SECONDS_FIELD,
@@ -418,9 +421,19 @@ def case_menu_checks(args):
         play.close()
 
 
+# How many holds the hold cases try before they say the machine was too slow for any.
+HOLD_TRIES = 5
+
+
 def case_menu_hold(args):
     """A command that holds the thread for a second (Music on) runs once its menu is off the
-    screen: during the hold the area where the menu was shows the game, not the menu."""
+    screen: during the hold the area where the menu was shows the game, not the menu.
+
+    The hold is a busy wait of 1000 ms on the game's tick count, begun as the game says Music
+    checked; a screen read that ends more than that after the game said it (its stamp, on the
+    same clock) fell outside the hold and proves nothing: the case tries another hold, up to
+    HOLD_TRIES, and fails only when none fitted. A read inside the hold that shows the menu
+    fails at once."""
     play = Play(args)
     try:
         play.start()
@@ -430,30 +443,58 @@ def case_menu_hold(args):
         play.menu("g", "p")  # paused: the board stands still and the game timer ticks on
         game.wait_line(r"check 102 1$", after=mark)
         wait_until(lambda: play.overlay_shown("PauseOverlay"), 10, "the pause overlay")
-        before = display.screenshot()
-        windows = display.top_windows()
-        display.key("Alt_L", "o")
-        popup = wait_until(lambda: display.top_windows() - windows, 10, "the Option menu")
-        x, y, w, h = display.window_geometry(popup.pop())
-        wait_until(lambda: display.grab(x, y, w, h).rgb != before.crop(x, y, w, h).rgb, 10,
-                   "the Option menu drawn")
-        mark = len(game.lines)
-        display.key("m")
-        at, _ = game.wait_line(r"check 201 1$", after=mark)
-        during = display.grab(x, y, w, h)
-        grabbed = time.monotonic()
-        # The grab fell within the hold: the game timer's next tick came after it.
-        tick, _ = game.wait_line(r"tick$", after=at)
-        if game.lines[tick][0] < grabbed:
-            raise Failure("the screen was read after the hold; the case proves nothing")
-        # The music overlay, drawn before the hold, may lie under the menu's area.
         cx, cy, _, _ = play.client
         piece = play.sheets.piece("MusicOverlay")
-        overlay = (cx + OVERLAY_AT[0] - x, cy + OVERLAY_AT[1] - y, piece.width, piece.height)
-        wrong = during.differing_pixels(before.crop(x, y, w, h), [overlay])
-        if wrong:
-            raise Failure("during the hold %d pixels of the menu's area %dx%d+%d+%d still show "
-                          "the menu" % (len(wrong), w, h, x, y))
+        late = []  # how long after the hold began each read that missed it ended, in seconds
+        for _ in range(HOLD_TRIES):
+            before = display.screenshot()
+            windows = display.top_windows()
+            display.key("Alt_L", "o")
+            popup = wait_until(lambda: display.top_windows() - windows, 10, "the Option menu")
+            x, y, w, h = display.window_geometry(popup.pop())
+            menu = wait_until(lambda: (lambda shot: shot.rgb != before.crop(x, y, w, h).rgb and
+                                       shot)(display.grab(x, y, w, h)), 10,
+                              "the Option menu drawn")
+            mark = len(game.lines)
+            display.key("m")
+            at, _ = game.wait_line(r"check 201 1$", after=mark)
+            during = display.grab(x, y, w, h)
+            read = time.monotonic()
+            # The read was asked for after the line was said; it fell within the hold when it
+            # came back within the second (less a millisecond of the tick count's rounding).
+            began = game.said_at[at]
+            if read - began < 0.995:
+                # The music overlay, drawn before the hold, may lie under the menu's area.
+                overlay = (cx + OVERLAY_AT[0] - x, cy + OVERLAY_AT[1] - y, piece.width,
+                           piece.height)
+                wrong = during.differing_pixels(before.crop(x, y, w, h), [overlay])
+                if wrong:
+                    raise Failure("%.0f ms into the hold %d pixels of the menu's area "
+                                  "%dx%d+%d+%d still show the menu"
+                                  % (1000 * (read - began), len(wrong), w, h, x, y))
+                print("hold %d: the screen read %.0f ms into it" % (len(late) + 1,
+                                                                   1000 * (read - began)))
+                return
+            late.append(read - began)
+            # Music off holds nothing, and the next Music on holds again. The next try reads
+            # the screen once the menu is off it, the game has drawn the area again and the
+            # music overlay has gone.
+            game.wait_line(r"tick$", after=at)
+            mark = len(game.lines)
+            play.menu("o", "m")
+            game.wait_line(r"check 201 0$", after=mark)
+            last = []
+
+            def drawn_again():
+                area = display.grab(x, y, w, h).rgb
+                again = display.top_windows() == windows and area != menu.rgb and \
+                    last == [area] and not play.overlay_shown("MusicOverlay")
+                last[:] = [area]
+                return again
+            wait_until(drawn_again, 10, "the menu's area drawn again, the music overlay gone")
+        raise Failure("the machine was too slow: in none of %d holds did the screen read come "
+                      "within the second (it ended %s ms after the hold began)"
+                      % (HOLD_TRIES, ", ".join("%.0f" % (1000 * t) for t in late)))
     finally:
         play.close()
 
@@ -804,13 +845,16 @@ def case_drives_alike(args):
             else:
                 display.key(action)
             time.sleep(pause)
+        recording = os.path.join(play.session.folder, "played.session")
+        sessions.reach_every_command(lambda: sessions.commands(recording),
+                                     lambda name: play.menu(*sessions.MENU_KEYS[name]),
+                                     close_report)
         wait_until(lambda: not close_report(), 20, "every report closed", every=0.5)
         display.key("Escape")
         code = game.wait_exit(20)
         if code != 0:
             raise Failure("exit code %d" % code)
-        sessions.replays_alike(args.headless, os.path.join(play.session.folder, "played.session"),
-                               shown)
+        sessions.replays_alike(args.headless, recording, shown)
     finally:
         play.close()
 
@@ -1586,14 +1630,20 @@ def main():
     parser.add_argument("--headless", help="snake-headless, which records and replays sessions")
     args = parser.parse_args()
     for attempt in (1, 2):
+        LAST_LOG[:] = []
         try:
             CASES[args.case](args)
-            print("%s: passed%s" % (args.case, " on the retry" if attempt == 2 else ""))
+            print("%s: passed%s" % (args.case, " when run again" if attempt == 2 else ""))
             return 0
-        except Exception:  # a failed run is retried once on a fresh display
-            print("%s: attempt %d failed:" % (args.case, attempt))
+        except CannotStart as why:  # the display, not the game: once more on a fresh one
+            print("%s: the X server could not start: %s" % (args.case, why))
+            if attempt == 1:
+                run_again_said(why)
+        except Exception:
+            print("%s: failed:" % args.case)
             traceback.print_exc(file=sys.stdout)
             print("the game's reports:\n" + "\n".join(LAST_LOG))
+            return 1
     return 1
 
 

@@ -59,8 +59,10 @@ def score_slots(folder):
     return [struct.unpack_from("<I", data, i)[0] for i in range(0, len(data) - 3, 4)]
 
 
-# What the host reports on standard error with SNAKE_REPORT=1; anything else there is the
-# game or a library speaking to the player.
+# What the host reports on standard error with SNAKE_REPORT=1, after the moment it said it
+# ("@" and microseconds of the monotonic clock, which Game keeps apart); anything else there is
+# the game or a library speaking to the player.
+STAMP = re.compile(r"@(\d+) (.*)$")
 REPORT = re.compile(r"(client|dialog|dialog-button|dialog-picture|dialog-icon|dialog-command|"
                     r"dialog-ended|dialog-close-refused|check|tick|modal-tick|message-box-open|"
                     r"message-box-closed|audio|midi-open|pad-open|pad-closed|pad-none|pad-controllers|"
@@ -290,7 +292,8 @@ class Game:
                 env.pop(name, None)
             give_to(user, top)
             start = start_as(user)
-        self.lines = []
+        self.lines = []  # (when this process read it, the line without its stamp)
+        self.said_at = []  # when the game said each line, on this process's monotonic clock
         self.changed = threading.Condition()
         self.started = time.monotonic()
         self.process = subprocess.Popen([binary, *args], cwd=cwd or folder, env=env,
@@ -301,8 +304,13 @@ class Game:
 
     def _read(self):
         for line in self.process.stderr:
+            now, line = time.monotonic(), line.rstrip("\n")
+            stamp = STAMP.match(line)
             with self.changed:
-                self.lines.append((time.monotonic(), line.rstrip("\n")))
+                # time.monotonic() reads CLOCK_MONOTONIC too; a line without a stamp (not a
+                # report) is taken as said when it was read.
+                self.said_at.append(int(stamp.group(1)) / 1e6 if stamp else now)
+                self.lines.append((now, stamp.group(2) if stamp else line))
                 self.changed.notify_all()
 
     def log(self):

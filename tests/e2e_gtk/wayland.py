@@ -8,8 +8,10 @@ gives its screen to grim, and says through its IPC socket where it put each wind
 headless backend has no seat at all, no keyboard and no pointer. Where the client area lies in
 its window comes from the game's report lines, as under X11.
 
-A failed run is retried once on a fresh compositor and folder. A case is skipped (exit code 77)
-only when its compositor cannot start on this machine at all, on both tries.
+A case fails at its first failure. It is run again, once, on a fresh compositor and folder only
+when its compositor could not start (Unavailable, a desktop.screen.CannotStart), and then says
+so in a line for setup.sh's summary. When the compositor cannot start on either try the case is
+skipped (exit code 77), or fails with CI=true in the environment.
 """
 import argparse
 import glob
@@ -30,7 +32,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
 from desktop.screen import (  # noqa: E402
-    Failure, Picture, die_with_parent, end_process, read_picture, wait_until)
+    CannotStart, Failure, Picture, die_with_parent, end_process, read_picture, run_again_said,
+    skipping_allowed, wait_until)
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_RIGHT, MINUTES_FIELD,
     RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, TILE, BoardView, Sheets, copy_game_files, heads,
@@ -54,8 +57,9 @@ KEYS = ["g", "n", "p", "x", "Left", "Right", "Up", "Down", "Escape", "Return", "
 KEYMAP = [arg for key in KEYS for arg in ("-p", key)]
 
 
-class Unavailable(Exception):
-    """The compositor cannot start on this machine: the case is skipped, not failed."""
+class Unavailable(CannotStart):
+    """The compositor did not start: the case is run again on a fresh one, and skipped when it
+    cannot start on this machine at all."""
 
 
 def unprivileged():
@@ -157,6 +161,15 @@ class Compositor:
             raise Unavailable("%s ended as it started (exit code %d):\n%s"
                               % (self.NAME, self.server.returncode, tail))
 
+    def wait_started(self, condition, what):
+        """Waits for a step of the compositor's start: one that does not come is Unavailable."""
+        try:
+            wait_until(condition, 30, what)
+        except (Failure, OSError) as late:  # not there in time, or its socket refused
+            with open(self.log_path, errors="replace") as log:
+                tail = log.read()[-2000:]
+            raise Unavailable("%s: %s; its log ends:\n%s" % (self.NAME, late, tail))
+
     def env(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
@@ -189,7 +202,7 @@ class Sway(Compositor):
                    {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
                     "WLR_RENDERER": "pixman"})
         try:
-            wait_until(self._ready, 30, "sway to start")
+            self.wait_started(self._ready, "sway to start")
             # A keyboard that stays in the seat for the whole run: GTK takes the keyboard focus
             # when a window first shows, which a keyboard that comes and goes with each wtype
             # run would miss.
@@ -197,8 +210,8 @@ class Sway(Compositor):
                                              env=self.env(), stdin=subprocess.DEVNULL,
                                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                              preexec_fn=die_with_parent)
-            wait_until(lambda: any(seat["capabilities"] & 2 for seat in self.ipc(101)), 20,
-                       "a keyboard in sway's seat")
+            self.wait_started(lambda: any(seat["capabilities"] & 2 for seat in self.ipc(101)),
+                              "a keyboard in sway's seat")
         except BaseException:
             self.close()
             raise
@@ -284,7 +297,7 @@ class Weston(Compositor):
                     "--socket=" + self.socket, "--width=%d" % SCREEN[0],
                     "--height=%d" % SCREEN[1], "--idle-time=0"], {})
         try:
-            wait_until(self._ready, 30, "weston to start")
+            self.wait_started(self._ready, "weston to start")
         except BaseException:
             self.close()
             raise
@@ -533,23 +546,27 @@ def main():
     parser.add_argument("--source", required=True)
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # ctest's timeout: clean up first
-    unavailable = []
     for attempt in (1, 2):
+        LAST_LOG[:] = []
         try:
             CASES[args.case](args)
-            print("%s: passed%s" % (args.case, " on the retry" if attempt == 2 else ""))
+            print("%s: passed%s" % (args.case, " when run again" if attempt == 2 else ""))
             return 0
-        except Unavailable as why:
-            print("%s: attempt %d: the compositor cannot start: %s" % (args.case, attempt, why))
-            unavailable.append(attempt)
-        except Exception:  # a failed run is retried once on a fresh compositor
-            print("%s: attempt %d failed:" % (args.case, attempt))
+        except CannotStart as why:  # the compositor, not the game: once more on a fresh one
+            print("%s: the compositor could not start: %s" % (args.case, why))
+            if attempt == 1:
+                run_again_said(why)
+        except Exception:
+            print("%s: failed:" % args.case)
             traceback.print_exc(file=sys.stdout)
             print("the game's reports:\n" + "\n".join(LAST_LOG))
-    if unavailable == [1, 2]:
-        print("%s: skipped: the compositor cannot start on this machine" % args.case)
-        return SKIP
-    return 1
+            return 1
+    if not skipping_allowed():
+        print("%s: failed: the compositor cannot start on this machine, and CI=true allows no "
+              "skip" % args.case)
+        return 1
+    print("%s: skipped: the compositor cannot start on this machine" % args.case)
+    return SKIP
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@ in headless Chromium as a player meets it, its board read off the canvas cell by
     python3 e2e.py cases
     python3 e2e.py run CASE --site build/web/site --source TREE --headless SNAKE-HEADLESS
 
-Exit code 77 when the machine cannot run a browser at all.
+Exit code 77 when the machine cannot run a browser at all; with CI=true in the environment,
+where setup.sh has installed the browser, that is a failure.
 """
 import argparse
 import base64
@@ -24,7 +25,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
 from desktop import sessions  # noqa: E402
-from desktop.screen import Failure, Picture, read_picture, wait_until  # noqa: E402
+from desktop.screen import (  # noqa: E402
+    Failure, Picture, read_picture, skipping_allowed, wait_until)
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
     HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
@@ -583,9 +585,10 @@ def case_music_overlay(args):
         page.close()
 
 
-def session_events(text):
+def session_events(text, idle=False):
     """(kind, value, time) of a session's input and ticks, with the time of each tick on the
-    host's clock as the file's time changes add up (docs/SESSIONS.md)."""
+    host's clock as the file's time changes add up (docs/SESSIONS.md); with `idle`, each idle
+    pass too, at the time of its second reading (the rate meter's, the last of the pass)."""
     events, last = [], 0
     for line in text.splitlines():
         words = line.split()
@@ -595,6 +598,8 @@ def session_events(text):
             last = int(words[1])
         elif words[0] == "idle":
             last += int(words[1]) + int(words[2])
+            if idle:
+                events.append(("idle", None, last))
         elif words[0] in ("start", "tick"):
             last += int(words[1])
             if words[0] == "tick":
@@ -604,83 +609,196 @@ def session_events(text):
     return events
 
 
+# How many holds the hold cases try before they say the machine was too slow for any.
+HOLD_TRIES = 5
+SLOW_TICK = 200  # ms: a slow game's timer
+# A tick is never early, and is on the timer's grid when it comes within this of a grid point
+# (the grid read off the ticks before, whose least late may itself be a little late).
+EARLY, LATE = 15, 25
+
+
+def page_now(page):
+    """The page's clock (performance.now()), which the game's tick count and the log read."""
+    return page.browser.run("return performance.now();")
+
+
+def judge_hold(events, key_in_hold):
+    """What one hold of a slow game shows, from its session's events since its New Game (with
+    the idle passes): "failed: why" at once for what the game did wrong, else the set of what
+    it proved: "key" (the key pressed during the hold came after it, first of all), "grid" (a
+    tick after the hold on the grid of the ticks before). A tick late because the main loop did
+    not run (no idle pass that saw it due) proves nothing; one that a pass saw due and did not
+    run is the timer off its grid."""
+    music = max(i for i, e in enumerate(events) if e[:2] == ("command", 201))
+    inputs = [e for e in events[music + 1:] if e[0] != "idle"]
+    before = [e[2] for e in events[:music] if e[0] == "tick"]
+    after = [e[2] for e in events[music:] if e[0] == "tick"]
+    if len(before) < 2 or len(after) < 4:
+        return "failed: too few ticks around the hold: %r, %r" % (before, after)
+    if after[0] - before[-1] < 1000:
+        return "failed: a tick ran %d ms after the last one, within the second's hold" % (
+            after[0] - before[-1])
+    if len([t for t in after if t < after[0] + SLOW_TICK]) > 2:
+        return "failed: ticks made up after the hold: %r" % after
+    proved = set()
+    if key_in_hold:
+        if inputs[0][:2] != ("key", 40):
+            return "failed: the key pressed during the hold came as %r" % (inputs[0],)
+        proved.add("key")
+
+    def phase(t, reference):
+        return (t - reference + SLOW_TICK // 2) % SLOW_TICK - SLOW_TICK // 2
+    # A tick is never early: the grid lies at or before the least late of the ticks before.
+    grid = before[0] + min(phase(t, before[0]) for t in before)
+    ticks = [i for i, e in enumerate(events) if e[0] == "tick" and i > music]
+    for previous, at in zip(ticks[:-1], ticks[1:]):  # the ticks after the first after the hold
+        t = events[at][2]
+        due = t + EARLY - (t - grid + EARLY) % SLOW_TICK  # the grid point it belongs to
+        if t - due <= LATE:
+            proved.add("grid")
+            continue
+        # Late. A pass whose last reading was past the due time (less a millisecond of the tick
+        # count's rounding) and was followed by another pass, not by this tick, saw it due and
+        # left it: the timer is off its grid. With no such pass the loop was held up.
+        idles = [i for i in range(previous + 1, at) if events[i][0] == "idle"]
+        for here, following in zip(idles, idles[1:]):
+            if events[here][2] >= due + 2:
+                return ("failed: the tick due at %d ran at %d, after passes of the main loop at "
+                        "%d and %d: off the timer's grid (ticks before the hold %r, after %r)"
+                        % (due, t, events[here][2], events[following][2], before, after))
+    return proved
+
+
 def case_hold(args):
     """Music on holds the game for a second: no tick runs during it, the ones missed are not
-    made up and the timer keeps its grid; a key pressed during the hold comes after it."""
+    made up and the timer keeps its grid; a key pressed during the hold comes after it.
+
+    Judged by the game's own times, its session's (the page's clock): a key sent after the hold
+    had ended, or ticks after it made late by a main loop that did not run, prove nothing, and
+    another game and hold are tried, up to HOLD_TRIES; what the game does wrong in any fails at
+    once. The timer's grid itself is held by the unit test with a clock of its own."""
     page = Page(args)
     try:
         page.start()
-        mark = page.new_game()
-        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 3 for (x, y), code in heads(c)),
-                        "the snake under way")
-        page.menu("o", "m")
-        page.wait_log("the music", since=mark, what="music", op="play")
-        page.browser.keys("ARROW_DOWN")  # during the hold
-        page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 4 for (x, y), code in heads(c)),
-                        "the head turned down after the hold, four cells on")
+        proved, missed = set(), []
+        for attempt in range(HOLD_TRIES):
+            mark = page.new_game()
+            if attempt:  # the music is on from the try before: off, so that Music on holds
+                page.menu("o", "m")
+                page.wait_log("Music off", since=mark, what="check", id=201, checked=False)
+            page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 3
+                                          for (x, y), code in heads(c)), "the snake under way")
+            held = len(page.log())
+            page.menu("o", "m")
+            music = page.wait_log("the music", since=held, what="music", op="play")
+            page.browser.keys("ARROW_DOWN")  # during the hold, when the machine keeps up
+            key_in_hold = page_now(page) < music["t"] + 1000
+            page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 4
+                                          for (x, y), code in heads(c)),
+                            "the head turned down after the hold, four cells on")
+            page.browser.keys("ARROW_RIGHT")  # across the board, far from its edge
+
+            def segment():
+                # The session as the page last wrote it (every two seconds of play), from this
+                # try's New Game, once it holds four ticks after the hold.
+                text = page.browser.run("return window.snakeTest.file('snake.session');") or ""
+                events = session_events(text, idle=True)
+                starts = [i for i, e in enumerate(events) if e[:2] == ("command", 101)]
+                if len(starts) < attempt + 1:
+                    return None
+                events = events[starts[attempt]:]
+                musics = [i for i, e in enumerate(events) if e[:2] == ("command", 201)]
+                if not musics or sum(1 for e in events[musics[-1]:] if e[0] == "tick") < 4:
+                    return None
+                return events
+            events = wait_until(segment, 20, "the session written through four ticks after "
+                                "the hold")
+            verdict = judge_hold(events, key_in_hold)
+            if isinstance(verdict, str):
+                raise Failure("hold %d: %s" % (attempt + 1, verdict[len("failed: "):]))
+            proved |= verdict
+            if proved == {"key", "grid"}:
+                print("hold %d: all proved (%s)" % (attempt + 1, "; ".join(missed) or "at once"))
+                break
+            missed.append("hold %d proved %s" % (attempt + 1, sorted(verdict) or "nothing"))
+        else:
+            raise Failure("the machine was too slow: %d holds proved only %s (%s): the key must "
+                          "be sent within the hold, and a tick after it come on time"
+                          % (HOLD_TRIES, sorted(proved) or "nothing", "; ".join(missed)))
         page.browser.keys("ESCAPE")
         page.ended()
-        events = session_events(page.browser.run("return window.snakeTest.file('snake.session');"))
-        music = next(i for i, e in enumerate(events) if e[:2] == ("command", 201))
-        before = [e[2] for e in events[:music] if e[0] == "tick"]
-        after = [e[2] for e in events[music:] if e[0] == "tick"]
-        if events[music + 1][:2] != ("key", 40):
-            raise Failure("the key pressed during the hold came as %r" % (events[music + 1],))
-        if len(before) < 2 or len(after) < 3:
-            raise Failure("too few ticks around the hold: %r, %r" % (before, after))
-        if after[0] - before[-1] < 1000:
-            raise Failure("a tick ran %d ms after the last one, within the second's hold" % (
-                after[0] - before[-1]))
-        # A slow game: a tick every 200 ms. The first after the hold is the one that fell due
-        # during it, run at its end; the next ones are on the grid of the ticks before the hold
-        # (dispatched a little late at times: the main loop looks at the timer once a pass).
-        def phase(t, reference):
-            return (t - reference + 100) % 200 - 100
-
-        # A tick is never early: the grid lies at or before the least late of the ticks before.
-        # Ticks come late by what a loaded machine makes them, so the ticks after the hold are
-        # on that grid when none is early and the least late of them lies on it.
-        grid = before[0] + min(phase(t, before[0]) for t in before)
-        phases = [phase(t, grid) for t in after[1:]]
-        if min(phases) < -15 or min(phases) > 25:
-            raise Failure("the ticks after the hold are off the timer's grid: before %r, after %r"
-                          % (before, after))
-        if len([t for t in after if t < after[0] + 200]) > 2:
-            raise Failure("ticks made up after the hold: %r" % after)
     finally:
         page.close()
 
 
 def case_menu_in_hold(args):
     """A menu clicked during Music on's hold opens at once, the music overlay still on the
-    canvas; the command chosen from it comes after the hold."""
+    canvas; the command chosen from it comes after the hold.
+
+    Judged by the page's own clock, which the log and the game's hold read: the hold lasts a
+    second from the music's start. A try in which the menu opened, the canvas was read or the
+    item was chosen after that second proves nothing (a loaded machine), and another hold is
+    tried, up to HOLD_TRIES; what is wrong inside a hold fails at once."""
     page = Page(args)
 
-    def press(css):
+    def press(rect):
         # Straight to the browser's input: WebDriver's own click waits for the page to draw.
-        x, y, width, height = page.rect(css)
+        x, y, width, height = rect
         for kind in ("mousePressed", "mouseReleased"):
             page.browser.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
                 "type": kind, "x": x + width / 2, "y": y + height / 2, "button": "left",
                 "clickCount": 1})
+
+    def look():
+        # In one script, during which the game cannot end its hold, so that the hold has the
+        # time for it: whether Old apple is shown, where, the canvas and the clock.
+        seen = page.browser.run(
+            "const e = document.querySelector(\"[data-command='205']\");"
+            "const r = e.getBoundingClientRect();"
+            "return [!e.closest('[hidden]') && e.getClientRects().length > 0,"
+            " [r.left, r.top, r.width, r.height], window.snakeTest.canvas(), performance.now()];")
+        shot = Picture(seen[2]["width"], seen[2]["height"], base64.b64decode(seen[2]["rgb"]))
+        return seen[0], seen[1], page.sheets.overlay_shown(shot, (0, 0), "MusicOverlay"), seen[3]
     try:
         page.start()
-        mark = page.new_game()
-        page.menu("o", "m")
-        music = page.wait_log("the music", since=mark, what="music", op="play")
-        held = len(page.log())
-        press(".snake-menu-title:nth-child(2)")
-        shown = page.browser.shown("[data-command='205']")
-        overlay = page.overlay_shown("MusicOverlay")
-        opened = page.wait_log("the Option menu open", since=held, what="menu", op="open")
-        if not shown or not overlay or opened["t"] >= music["t"] + 1000:
-            raise Failure("the menu opened %.0f ms into the hold (shown %r, the overlay %r)" % (
-                opened["t"] - music["t"], shown, overlay))
-        press("[data-command='205']")
-        checked = page.wait_log("Old apple checked", since=mark, what="check", id=205)
-        if checked["t"] < music["t"] + 1000:
-            raise Failure("Old apple ran %.0f ms after Music on, within its hold" % (
-                checked["t"] - music["t"]))
+        page.new_game()
+        title = page.rect(".snake-menu-title:nth-child(2)")
+        late = []
+        for attempt in range(HOLD_TRIES):
+            held = len(page.log())
+            if attempt:  # the music is on from the try before: off, so that Music on holds
+                page.menu("o", "m")
+                page.wait_log("Music off", since=held, what="check", id=201, checked=False)
+            page.menu("o", "m")
+            music = page.wait_log("the music", since=held, what="music", op="play")
+            end = music["t"] + 1000
+            held = len(page.log())
+            press(title)
+            shown, item, overlay, seen = look()
+            opened = page.wait_log("the Option menu open", since=held, what="menu", op="open")
+            press(item)
+            chosen = page.wait_log("Old apple chosen", since=held, what="menu", op="choose",
+                                   id=205)
+            checked = page.wait_log("Old apple's check", since=held, what="check", id=205)
+            if checked["t"] < end:
+                raise Failure("Old apple ran %.0f ms after Music on, within its hold" % (
+                    checked["t"] - music["t"]))
+            if opened["t"] < end and seen < end and chosen["t"] < end:
+                if not shown or not overlay:
+                    raise Failure("the menu opened %.0f ms into the hold, but %.0f ms into it "
+                                  "its item shown is %r, the music overlay %r"
+                                  % (opened["t"] - music["t"], seen - music["t"], shown,
+                                     overlay))
+                print("hold %d: opened %.0f, canvas read %.0f, chosen %.0f ms into it" % (
+                    attempt + 1, opened["t"] - music["t"], seen - music["t"],
+                    chosen["t"] - music["t"]))
+                break
+            late.append("opened %.0f, canvas read %.0f, chosen %.0f ms" % (
+                opened["t"] - music["t"], seen - music["t"], chosen["t"] - music["t"]))
+        else:
+            raise Failure("the machine was too slow: in none of %d holds did the menu open, the "
+                          "canvas get read and the item get chosen within the second after Music "
+                          "on (%s)" % (HOLD_TRIES, "; ".join(late)))
         page.browser.keys("ESCAPE")
         page.ended()
     finally:
@@ -737,6 +855,10 @@ def case_drives_alike(args):
             else:
                 page.browser.keys("ARROW_" + action.upper())
             time.sleep(pause)  # the player's pace, part of the random play
+        sessions.reach_every_command(
+            lambda: sessions.commands_in(
+                page.browser.run("return window.snakeTest.file('snake.session');") or ""),
+            lambda name: page.menu(*sessions.MENU_KEYS[name]), close_report)
         wait_until(lambda: not close_report(), 20, "every report closed", every=0.5)
         page.browser.keys("ESCAPE")
         if page.ended(30) != 0:
@@ -1541,6 +1663,10 @@ def main():
         print("%s: passed" % args.case)
         return 0
     except harness.Unavailable as why:
+        if not skipping_allowed():
+            print("%s: failed: the machine cannot run a browser, and CI=true allows no skip: %s"
+                  % (args.case, why))
+            return 1
         print("skipped: the machine cannot run a browser: %s" % why)
         return harness.SKIP
     except Exception:

@@ -5,12 +5,13 @@
       makes the finished Wine prefix that every test copies (once per test run)
   wine_e2e.py run CASE --exe EXE --probe PROBE --prefix DIR --source SRC [--package ZIP]
       runs one case in a fresh copy of that prefix, on its own Xvfb, in a game folder of
-      its own, with its own home; a failed run is retried once from scratch
+      its own, with its own home; run again from scratch only when the Xvfb, the wineserver
+      or the copy of the prefix could not start, with a line saying so for setup.sh
   wine_e2e.py cases
       prints the names of the cases, one a line (CMake makes a test of each)
 
-Exit code 0 passed, 1 failed, 77 skipped (snake.exe has not been built, or the case cannot
-run here and says why).
+Exit code 0 passed, 1 failed (snake.exe not built is a failure too: a broken Windows build
+must not leave the tests green), 77 skipped (the case cannot run here and says why).
 
 Every wait is on a condition with a timeout. What a window is (class, caption, style,
 rectangles, child controls, texts) is read with probe.exe, a small Win32 helper run in
@@ -33,7 +34,8 @@ import traceback
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from desktop.screen import Display, Failure, wait_until  # noqa: E402
+from desktop.screen import (  # noqa: E402
+    CannotStart, Display, Failure, run_again_said, skipping_allowed, wait_until)
 from desktop.sheets import (  # noqa: E402
     BOARD_COLUMNS, BOARD_ROWS, CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_DOWN,
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, TILE, WALL, WINDOW,
@@ -145,23 +147,36 @@ def make_prefix(prefix):
     home has no ALSA configuration and the machine no sound card), no crash dialog, the Wine
     fonts."""
     work = tempfile.mkdtemp(prefix="snake-wine-prefix-")
-    display = Display(work)
+    try:
+        display = Display(work)
+    except BaseException:
+        shutil.rmtree(work, ignore_errors=True)
+        raise
     try:
         shutil.rmtree(prefix, ignore_errors=True)
         env = wine_environment(prefix, display.name)
-        quiet = dict(env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        subprocess.run(["wineboot", "-i"], **quiet)
-        subprocess.run(["wineserver", "-w"], **quiet)  # wineboot returns before it is complete
+
+        def run(*command):  # a step of the prefix's start: one that fails is CannotStart
+            # Into a file, not a pipe, which the wineserver it may start would hold open.
+            path = os.path.join(work, "step.log")
+            with open(path, "wb") as log:
+                code = subprocess.run(command, env=env, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=log).returncode
+            if code != 0:
+                with open(path, errors="replace") as log:
+                    raise CannotStart("the Wine prefix did not start: %s ended with %d: %s"
+                                      % (" ".join(command[:2]), code, log.read().strip()[-1000:]))
+        run("wineboot", "-i")
+        run("wineserver", "-w")  # wineboot returns before it is complete
         for key, name, kind, value in (
                 (r"HKCU\Software\Wine\X11 Driver", "Managed", "REG_SZ", "N"),
                 (r"HKCU\Software\Wine\Drivers", "Audio", "REG_SZ", "alsa"),
                 (r"HKCU\Software\Wine\WineDbg", "ShowCrashDialog", "REG_DWORD", "0")):
-            subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
-                           **quiet)
+            run("wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f")
         fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
         for name in os.listdir("/usr/share/wine/fonts"):
             shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
-        subprocess.run(["wineserver", "-w"], **quiet)
+        run("wineserver", "-w")
     finally:
         display.close()
         shutil.rmtree(work, ignore_errors=True)
@@ -181,7 +196,11 @@ class Session:
         self.res = os.path.join(self.game, "res")
         self.program = self.last_screen = self.tracer = None
         self.cwd = None  # where the program starts: its own folder unless a case says
-        subprocess.run(["cp", "-a", args.prefix, self.prefix], check=True)
+        self.wineserver = False  # started by start_wineserver, ended by close
+        copy = subprocess.run(["cp", "-a", args.prefix, self.prefix], capture_output=True,
+                              text=True, errors="replace")
+        if copy.returncode != 0:
+            raise CannotStart("the Wine prefix could not be copied: %s" % copy.stderr.strip())
         # The program's pictures and sounds as the tree holds them; a case that needs a score
         # file writes its own.
         copy_game_files(args.source, self.game)
@@ -207,7 +226,28 @@ class Session:
             self.env.pop(name, None)  # nothing of the tests' own session
         self.as_user = dict(user=uid, group=gid, extra_groups=[])
 
+    def start_wineserver(self, *wrapper):
+        """Starts the prefix's wineserver before any program of Wine: a server that does not
+        start is CannotStart, not a fault of the game. It lives, as one that Wine starts itself,
+        until 3 seconds after its last program has ended (Debian's wineserver command asks for
+        0), which ends Wine's helper processes, and strace with them. With a wrapper, the
+        command that runs it (an unshare)."""
+        if self.wineserver:
+            return
+        # Into a file, not a pipe, which the server it forks would hold open.
+        path = os.path.join(self.folder, "wineserver.log")
+        with open(path, "wb") as log:
+            code = subprocess.run([*wrapper, "wineserver", "-p3"], env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                  timeout=TIMEOUT, **self.as_user).returncode
+        if code != 0:  # it returns once the server it forked holds the prefix
+            with open(path, errors="replace") as log:
+                raise CannotStart("the wineserver did not start (exit code %d): %s"
+                                  % (code, log.read().strip()[-1000:]))
+        self.wineserver = True
+
     def start(self, *arguments):
+        self.start_wineserver()
         self.log = open(os.path.join(self.folder, "snake.log"), "wb")
         self.program = subprocess.Popen(["wine", self.exe] + list(arguments),
                                         cwd=self.cwd or self.game, env=self.env,
@@ -268,6 +308,7 @@ class Session:
         # Output into a file, not a pipe: the wineserver and Wine's helper processes that a
         # program may start (the desktop's explorer.exe) inherit it and would keep a pipe open.
         path = os.path.join(self.folder, "probe.out")
+        self.start_wineserver()
         with open(path, "wb") as out:
             subprocess.run(["wine", self.probe_exe] + list(arguments), env=self.env,
                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
@@ -863,11 +904,17 @@ def case_drives_alike(s):
         else:
             s.keys(action)
         time.sleep(pause)
+    recording = os.path.join(s.game, "played.session")
+
+    def choose(name):
+        menu, item = sessions.MENU_KEYS[name]
+        s.keys("alt+" + menu, item)
+    sessions.reach_every_command(lambda: sessions.commands(recording), choose, close_report)
     wait_until(lambda: not close_report(), TIMEOUT, "every report closed", every=0.5)
     s.keys("Escape")
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
-    sessions.replays_alike(s.args.headless, os.path.join(s.game, "played.session"), shown)
+    sessions.replays_alike(s.args.headless, recording, shown)
 
 
 def case_elsewhere(s):
@@ -911,10 +958,12 @@ def case_application_data(s):
         # namespace of its own, where the prefix's wineserver, which opens the files for the
         # program, runs (started there before anything else of Wine).
         if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
-            raise Skip("root without a mount namespace cannot make a folder unwritable")
-        subprocess.run(["unshare", "-m", "sh", "-c",
-                        'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && '
-                        'exec wineserver -p', s.res], env=s.env, check=True)
+            why = "root without a mount namespace cannot make a folder unwritable"
+            check(skipping_allowed(), why + " (with CI=true nothing is skipped)")
+            raise Skip(why)
+        s.start_wineserver("unshare", "-m", "sh", "-c",
+                           'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && '
+                           'exec "$@"', s.res)
     else:
         os.chmod(s.res, 0o555)
     s.start()
@@ -1311,35 +1360,55 @@ NO_DISPLAY = {"no_display"}
 
 
 def run_case(args):
+    """Runs the case in a fresh session; once more only when its X server, wineserver or copy
+    of the prefix could not start (CannotStart), saying so for setup.sh's summary."""
     case = CASES[args.case]
-    for attempt in (1, 2):  # a failed run is retried once from scratch
+    for attempt in (1, 2):
         folder = tempfile.mkdtemp(prefix="snake-wine-%s-" % args.case)
         started = time.monotonic()
-        session, passed = None, False
+        session, outcome = None, None
         try:
             session = Session(args, folder, display=args.case not in NO_DISPLAY)
             case(session)
-            passed = True
+            outcome = 0
         except Skip as reason:
             print("SKIP: %s: %s" % (args.case, reason))
-            if session is not None:
-                session.close()
-            shutil.rmtree(folder, ignore_errors=True)
-            return SKIP
+            outcome = SKIP
+        except CannotStart as why:  # the ground, not the game: once more on a fresh one
+            print("%s: the session could not start after %.1f s: %s (files in %s)" % (
+                args.case, time.monotonic() - started, why, folder))
+            if attempt == 1:
+                run_again_said(why)
         except Exception as error:
             detail = str(error) if isinstance(error, Failure) else traceback.format_exc()
-            print("%s attempt %d failed after %.1f s: %s (files in %s)" % (
-                args.case, attempt, time.monotonic() - started, detail, folder))
+            print("%s failed after %.1f s: %s (files in %s)" % (
+                args.case, time.monotonic() - started, detail, folder))
+            outcome = 1
         finally:
             if session is not None:
                 session.close()  # while the prefix exists: wineserver -k finds its server by it
         shutil.rmtree(os.path.join(folder, "pfx"), ignore_errors=True)  # 600 MB
-        if passed:
-            print("%s passed in %.1f s (attempt %d)" % (args.case, time.monotonic() - started,
-                                                       attempt))
-            if not os.environ.get("SNAKE_E2E_KEEP"):  # set it to keep the last screen and logs
-                shutil.rmtree(folder, ignore_errors=True)
+        if outcome == 0:
+            print("%s passed in %.1f s%s" % (args.case, time.monotonic() - started,
+                                             " when run again" if attempt == 2 else ""))
+        # SNAKE_E2E_KEEP keeps a passed case's last screen and logs; a failed case keeps them.
+        if outcome == SKIP or (outcome == 0 and not os.environ.get("SNAKE_E2E_KEEP")):
+            shutil.rmtree(folder, ignore_errors=True)
+        if outcome is not None:
+            return outcome
+    return 1
+
+
+def make_prefix_started(folder):
+    """The prefix, made once more only when its X server or its own start failed."""
+    for attempt in (1, 2):
+        try:
+            make_prefix(folder)
             return 0
+        except CannotStart as why:
+            print("the Wine prefix could not start: %s" % why)
+            if attempt == 1:
+                run_again_said(why)
     return 1
 
 
@@ -1360,12 +1429,11 @@ def main():
         return 0
     check(args.exe, "--exe is needed")
     if not os.path.isfile(args.exe):
-        print("SKIP: %s has not been built (cmake --preset win32 && cmake --build build/win32)"
+        print("FAIL: %s has not been built (cmake --preset win32 && cmake --build --preset win32)"
               % args.exe)
-        return SKIP
+        return 1
     if args.command == "prefix":
-        make_prefix(args.dir)
-        return 0
+        return make_prefix_started(args.dir)
     check(args.case, "which case?")
     if not os.path.isfile(args.probe):
         print("%s is missing: it is built with i686-w64-mingw32-g++" % args.probe)

@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 sys.path[:0] = [os.path.join(TESTS, "e2e_gtk"), TESTS]
 import e2e  # noqa: E402  the GTK suite's player
-from desktop.screen import Failure, wait_until  # noqa: E402
+from desktop.screen import CannotStart, Failure, run_again_said, wait_until  # noqa: E402
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Each size is one of the icon file's images enlarged by a whole factor and centred: the
@@ -434,12 +434,16 @@ def case_deb(args):
             try:
                 play_installed(args, root, scratch)
                 break
-            except Exception:  # a failed run is retried once on a fresh display
-                print("the installed game, attempt %d failed:" % attempt)
+            except CannotStart as why:  # the display, not the game: once more on a fresh one
+                print("the installed game's X server could not start: %s" % why)
+                if attempt == 2:
+                    raise Failure("the installed game's X server could not start")
+                run_again_said(why)
+            except Exception:
+                print("the installed game failed:")
                 traceback.print_exc(file=sys.stdout)
                 print("the game's reports:\n" + "\n".join(e2e.LAST_LOG))
-                if attempt == 2:
-                    raise Failure("the installed game did not play")
+                raise Failure("the installed game did not play")
 
         dpkg(root, "--purge", "snake")
         left = [path for path in files if os.path.lexists(root + path)]

@@ -25,6 +25,14 @@ fail() {
   exit 1
 }
 
+# skip WHY: the machine cannot run the test (exit code 77, which ctest counts as skipped); with
+# CI=true in the environment, where setup.sh has installed everything, a failure instead.
+skip() {
+  [ "${CI:-}" = true ] && fail "cannot run here: $* (with CI=true nothing is skipped)"
+  echo "skipped: $*"
+  exit 77
+}
+
 # run SCRIPT-TEXT: runs it as a script file; sets RC, trace in out.jsonl, errors in err.txt.
 run() {
   printf '%b' "$1" >script.txt

@@ -8,8 +8,7 @@ if unshare -rm true 2>/dev/null; then
 elif [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
   namespace=(unshare -m)
 else
-  echo "skipped: neither a user namespace nor root to mount a small tmpfs"
-  exit 77
+  skip "neither a user namespace nor root to mount a small tmpfs"
 fi
 
 # New Game, a few turns, the snake runs off the board with a new best of 5.

@@ -4,8 +4,7 @@
 source "$(dirname "$0")/common.bash" "$@"
 
 if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-  echo "skipped: strace is missing or may not trace here"
-  exit 77
+  skip "strace is missing or may not trace here"
 fi
 
 new_best_game game.txt

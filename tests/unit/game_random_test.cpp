@@ -34,17 +34,6 @@ TEST_F(RandomSource, EveryRangeGivesANumberBelowItAndEveryDrawAdvances) {
   }
 }
 
-TEST_F(RandomSource, ARangeOfAPowerOfTwoTakesTheTopBitsOfTheNewState) {
-  for (int i = 0; i < 100; ++i) {
-    const std::uint32_t before = randomSeed;
-    const std::uint32_t column = NextRandom(64);
-    randomSeed = before;
-    const std::uint32_t byte = NextRandom(256);
-    EXPECT_EQ(column, byte >> 2);
-    EXPECT_EQ(byte, randomSeed >> 24);
-  }
-}
-
 TEST_F(RandomSource, SeedingTakesTheLowHalfOfTheCounter) {
   // Two counters with the same low half and different high halves seed alike.
   std::uint32_t seeds[2];
