@@ -25,7 +25,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]  # this suite's harness and the shared tests/desktop
 import harness  # noqa: E402
-from desktop import menu_picture, sessions  # noqa: E402
+from desktop import menu_picture, sessions, steering  # noqa: E402
 from desktop.screen import (  # noqa: E402
     SCREEN, CannotStart, Failure, read_picture, run_again_said, wait_until)
 from desktop.sheets import (  # noqa: E402
@@ -1094,18 +1094,13 @@ def fault_long_wave(path):
 
 WAVE_FAULTS = [("FLAC data", fault_flac), ("a rate of 8 Hz", fault_rate_8hz),
                ("nine minutes long", fault_long_wave)]
-APPLES = range(9, 14)  # the cell codes of the five apples
-
-
-KEYS = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Down", (0, -1): "Up"}
-GOING = {HEAD_RIGHT: (1, 0), HEAD_LEFT: (-1, 0), HEAD_DOWN: (0, 1), HEAD_UP: (0, -1)}
+HEADINGS = {HEAD_RIGHT: "Right", HEAD_LEFT: "Left", HEAD_DOWN: "Down", HEAD_UP: "Up"}
 
 
 def go_for_an_apple(play):
-    """A step that steers the head towards the nearest apple, a key at most each call; true
-    once the head is where the apple was (the pop sound). Raises Failure when the game ends
-    first. `play` has the game, its display and its board (cells())."""
-    keys, going = KEYS, GOING
+    """A step that steers the head towards the nearest apple on free cells (desktop.steering), a
+    key at most each call; true once the head is where the apple was. Raises Failure when the
+    game ends first. `play` has the game, its display and its board (cells())."""
     state = {"target": None}
 
     def step():
@@ -1117,33 +1112,14 @@ def go_for_an_apple(play):
         found = heads(cells)
         if not found:
             return False
-        (x, y), code = found[0]
+        head, code = found[0]
         state["seen"] = found[0]
-        if state["target"] == (x, y):
+        if state["target"] == head:
             return True  # the head is where the apple was
-        apples = [(ax, ay) for ay, row in enumerate(cells) for ax, c in enumerate(row)
-                  if c in APPLES]
-        if not apples:
-            # None yet: round a wide loop inside the board until one comes.
-            turn = {(1, 0): (x >= 28, (0, 1)), (0, 1): (y >= 24, (-1, 0)),
-                    (-1, 0): (x <= 3, (0, -1)), (0, -1): (y <= 3, (1, 0))}[going[code]]
-            if turn[0]:
-                play.display.key(keys[turn[1]])
-            return False
-        ax, ay = min(apples, key=lambda a: abs(a[0] - x) + abs(a[1] - y))
-        state["target"] = (ax, ay)
-        now = going[code]
-        wanted = [(1 if ax > x else -1, 0)] if ax != x else []
-        wanted += [(0, 1 if ay > y else -1)] if ay != y else []
-        for direction in wanted:
-            if direction == now:
-                return False
-            if direction != (-now[0], -now[1]):  # no reversal: the snake would bite itself
-                play.display.key(keys[direction])
-                return False
-        # The apple lies straight behind: turn aside first.
-        play.display.key(keys[(now[1], now[0])] if now[0] == 0 or y + 1 < 28 else
-                         keys[(0, -1)])
+        state["target"] = steering.nearest_apple(cells, head)
+        way = steering.next_turn(cells, head, HEADINGS[code], state["target"])
+        if way != HEADINGS[code]:
+            play.display.key(way)
         return False
     state["mark"] = len(play.game.lines)
     return step

@@ -41,6 +41,7 @@ from desktop.sheets import (  # noqa: E402
     HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, TILE, WALL, WINDOW,
     Sheets, copy_game_files, find_tile, heads, set_best_score)
 from desktop import menu_picture, sessions  # noqa: E402
+from desktop.steering import APPLES, BACK, nearest_apple, next_turn  # noqa: E402
 import audio  # noqa: E402
 
 SKIP = 77
@@ -775,36 +776,7 @@ def case_menu_checks(s):
     check(s.exit_code() == 0, "exit code %d" % s.program.returncode)
 
 
-APPLES = range(9, 14)  # the cell codes of the five kinds of apple
-STEPS = {"Right": (1, 0), "Down": (0, 1), "Left": (-1, 0), "Up": (0, -1)}
 HEADINGS = {HEAD_RIGHT: "Right", HEAD_DOWN: "Down", HEAD_LEFT: "Left", HEAD_UP: "Up"}
-BACK = {"Right": "Left", "Left": "Right", "Up": "Down", "Down": "Up"}
-
-
-def free(cells, x, y):
-    return 0 <= x < BOARD_COLUMNS and 0 <= y < BOARD_ROWS and (
-        cells[y][x] == EMPTY or cells[y][x] in APPLES)
-
-
-def next_turn(cells, head, heading, target):
-    """The arrow that takes the head towards the target and keeps it on free cells: going on
-    needs two free cells ahead, since a key may reach the game a tick late."""
-    x, y = head
-    wanted = []
-    if target is not None:
-        if target[0] != x:
-            wanted.append("Right" if target[0] > x else "Left")
-        if target[1] != y:
-            wanted.append("Down" if target[1] > y else "Up")
-    for way in wanted + [heading] + list(STEPS):
-        if way == BACK[heading]:
-            continue  # the snake would bite itself
-        dx, dy = STEPS[way]
-        ahead = (x + dx, y + dy)
-        if free(cells, *ahead) and (
-                way != heading or ahead == target or free(cells, x + 2 * dx, y + 2 * dy)):
-            return way
-    return heading
 
 
 def eat_an_apple(s, client, timeout=90):
@@ -817,9 +789,7 @@ def eat_an_apple(s, client, timeout=90):
         head, heading = found[0][0], HEADINGS[found[0][1]]
         apples = [(x, y) for y in range(BOARD_ROWS) for x in range(BOARD_COLUMNS)
                   if cells[y][x] in APPLES]
-        target = min(apples, key=lambda a: abs(a[0] - head[0]) + abs(a[1] - head[1]),
-                     default=None)
-        way = next_turn(cells, head, heading, target)
+        way = next_turn(cells, head, heading, nearest_apple(cells, head))
         if way != heading:
             s.keys(way)
         cells = s.wait_board("the head to move", client,
