@@ -113,19 +113,66 @@ mergeInto(LibraryManager.library, {
       element.style.left = snap((desk.clientWidth - element.offsetWidth) / 2);
       element.style.top = snap((desk.clientHeight - element.offsetHeight) / 2);
     },
+    // Scaled from its top left corner and centred, its corner on a whole screen pixel of the
+    // page's (the desk may lie between two, below a notice): moved by the transform, whose
+    // lengths are not rounded as a layout's are.
+    placeScaled: function(element, scale) {
+      const desk = SnakeHost.page.desk, ratio = window.devicePixelRatio || 1;
+      const at = desk.getBoundingClientRect();
+      const snap = (origin, room, size) =>
+        Math.round((origin + Math.max(0, (room - size * scale) / 2)) * ratio) / ratio - origin;
+      const x = snap(at.left + window.scrollX + desk.clientLeft, desk.clientWidth, element.offsetWidth);
+      const y = snap(at.top + window.scrollY + desk.clientTop, desk.clientHeight, element.offsetHeight);
+      element.style.left = '0px';
+      element.style.top = '0px';
+      element.style.transformOrigin = '0 0';
+      element.style.transform = `translate(${x}px, ${y}px) scale(${scale})`;
+    },
 
-    // ---- the canvas, held at a whole number of screen pixels per picture pixel ----------------
+    // ---- the windows' scale: a whole number of screen pixels per picture pixel ------------------
+    // Where the window fits the desk as it always was (the canvas at the largest whole number of
+    // screen pixels per pixel, the frame in the page's pixels) it stays so. Where it does not (a
+    // phone, a narrow window), the whole of it, frame, menu bar and strip, is scaled to the largest
+    // whole number of screen pixels per game pixel that fits, and only where not even one fits to
+    // the largest scale that does, nearest-neighbour all the same. The dialog alike, on its own.
+    // Scaled by a transform, not zoomed: a zoomed border is never thinner than a page pixel, and
+    // a transform puts every game pixel's edge on a screen pixel's.
+    scaleToFit: function(element, canvas) {
+      const desk = SnakeHost.page.desk, ratio = window.devicePixelRatio || 1;
+      const whole = Math.max(1, Math.floor(ratio + 1e-6));
+      const size = perPixel => {
+        element.style.transform = '';
+        if (canvas) {
+          canvas.style.width = `${canvas.width * perPixel}px`;
+          canvas.style.height = `${canvas.height * perPixel}px`;
+        }
+        const box = element.getBoundingClientRect();
+        return [box.width, box.height];
+      };
+      const fits = (box, scale) => box[0] * scale <= desk.clientWidth + 1e-3 &&
+                                   box[1] * scale <= desk.clientHeight + 1e-3;
+      let scale = 1;
+      if (!fits(size(whole / ratio), 1)) {
+        const box = size(1);
+        let k = whole;
+        while (k > 1 && !fits(box, k / ratio)) k--;
+        scale = fits(box, k / ratio) ? k / ratio
+                                     : Math.min(desk.clientWidth / box[0], desk.clientHeight / box[1]);
+        SnakeHost.placeScaled(element, scale);
+      } else {
+        SnakeHost.place(element);
+      }
+      return scale;
+    },
+
     fit: function() {
       if (SnakeHost.page.dead) return;
-      if (SnakeDialogs.dialog) SnakeHost.place(SnakeDialogs.dialog.frame);
-      const canvas = SnakeHost.canvas;
-      if (!canvas) return;
-      const ratio = window.devicePixelRatio || 1;
-      const scale = Math.max(1, Math.floor(ratio + 1e-6));
-      canvas.style.width = `${canvas.width * scale / ratio}px`;
-      canvas.style.height = `${canvas.height * scale / ratio}px`;
-      if (!SnakeHost.window.hidden) SnakeHost.place(SnakeHost.window);
-      SnakeHost.watchRatio(ratio);
+      if (SnakeDialogs.dialog && !SnakeDialogs.dialog.frame.hidden) {
+        SnakeHost.scaleToFit(SnakeDialogs.dialog.frame, null);
+      }
+      if (!SnakeHost.canvas) return;
+      if (!SnakeHost.window.hidden) SnakeHost.scaleToFit(SnakeHost.window, SnakeHost.canvas);
+      SnakeHost.watchRatio(window.devicePixelRatio || 1);
     },
     watchRatio: function(ratio) {
       if (SnakeHost.ratioQuery) SnakeHost.ratioQuery.removeEventListener('change', SnakeHost.fit);

@@ -10,6 +10,7 @@ where setup.sh has installed the browser, that is a failure.
 import argparse
 import base64
 import json
+import math
 import os
 import re
 import shutil
@@ -959,6 +960,86 @@ def case_scaled(args, scale):
         page.close()
 
 
+def device_rect(page, css):
+    """(x, y, width, height) of an element in device pixels, as the screen shows it."""
+    return tuple(round(v) for v in page.browser.run(
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height].map(v => v * devicePixelRatio);", css))
+
+
+def check_on_screen(page, css, screen):
+    """The element lies whole inside the screen (width, height in device pixels)."""
+    x, y, w, h = device_rect(page, css)
+    if x < 0 or y < 0 or x + w > screen[0] or y + h > screen[1]:
+        raise Failure("%s at %r is not inside the %d x %d screen" % (css, (x, y, w, h), *screen))
+    return x, y, w, h
+
+
+def check_crisp(page, css, picture, block):
+    """The element shows the picture on the screen with each of its pixels a block x block
+    square of device pixels, never smoothed, where its box lies (to a device pixel: a box a
+    third of a page pixel off the page's grid is drawn on the next device pixel)."""
+    x, y, w, h = device_rect(page, css)
+    if (w, h) != (block * picture.width, block * picture.height):
+        raise Failure("%s is %d x %d device pixels, not %d times %d x %d" % (
+            css, w, h, block, picture.width, picture.height))
+    screen, want = page.screen(), enlarged(picture, block)
+    tries = [(x, y)] + [(x + dx, y + dy) for dy in (-1, 0, 1) for dx in (-1, 0, 1) if dx or dy]
+    for at in tries:
+        if screen.crop(at[0], at[1], w, h).rgb == want.rgb:
+            return
+    wrong = screen.crop(x, y, w, h).differing_pixels(want)
+    raise Failure("%d device pixels of %s differ from its picture at %d per pixel, the first "
+                  "at %r" % (len(wrong), css, block, wrong[0]))
+
+
+def check_nearest(page, css, picture):
+    """The element shows the picture scaled down, each device pixel wholly inside its box the
+    colour of one of the picture's pixels about where it falls (nearest neighbour), never a blend
+    of them (its edges, between two device pixels, are the frame's and its own blended)."""
+    left, top, right, bottom = page.browser.run(
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [r.left, r.top, r.right, r.bottom].map(v => v * devicePixelRatio);", css)
+    x, y = math.ceil(left), math.ceil(top)
+    w, h = math.floor(right) - x, math.floor(bottom) - y
+    shown = page.screen().crop(x, y, w, h)
+    across, down = picture.width / (right - left), picture.height / (bottom - top)
+    for row in range(h):
+        near_y = int((y + row + 0.5 - top) * down)
+        rows = range(max(0, near_y - 1), min(picture.height, near_y + 2))
+        for column in range(w):
+            near_x = int((x + column + 0.5 - left) * across)
+            got = shown.pixel(column, row)
+            if not any(got == picture.pixel(px, py) for py in rows
+                       for px in range(max(0, near_x - 1), min(picture.width, near_x + 2))):
+                raise Failure("%s's device pixel %d,%d is %r, of none of the picture's pixels "
+                              "about %d,%d" % (css, column, row, got, near_x, near_y))
+
+
+def case_narrow(args):
+    """In a desktop browser window narrower than the game's window, the dialog (which fits) is
+    as it always was and the window is scaled down to the window's width, whole, nearest
+    neighbour: a screen too small for one device pixel a game pixel."""
+    page = Page(args, size=(500, 700))  # headless Chromium's narrowest, the game's window 518
+    browser = page.browser
+    try:
+        wait_until(lambda: browser.shown(".snake-picture img"), 20, "the dialog's picture")
+        if browser.run("return document.querySelector('.snake-dialog').style.transform;"):
+            raise Failure("the dialog, which fits, is scaled")
+        check_crisp(page, ".snake-picture img", page.sheets.dial, 1)
+        page.start()
+        room = browser.run("return document.getElementById('desk').clientWidth;")
+        x, y, w, h = page.rect(".snake-window")
+        if x < 0 or x + w > room or w < room - 1:
+            raise Failure("the window lies at %r in a desk %d wide" % ((x, y, w, h), room))
+        page.new_game()
+        page.menu("g", "p")
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        check_nearest(page, ".snake-canvas", page.grab_client())
+    finally:
+        page.close()
+
+
 HEAD = b"snake-session 1\nbest 0\nclock 5\nidle 0 13\n"
 BAD_SESSIONS = {
     "malformed": (HEAD + b"tick x\nend\n", "line 5: a time change is a whole number"),
@@ -1628,6 +1709,7 @@ CASES = {
     "new_build": case_new_build,
     "sub_path": case_sub_path,
     "play_again_clean": case_play_again_clean,
+    "narrow": case_narrow,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
