@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/classic/pad.h"
 #include "platform/classic/picture.h"
 #include "platform/classic/picture_file.h"
 #include "platform/classic/queue.h"
@@ -76,11 +77,16 @@ void DispatchPaint() {
 }
 
 // Input waits in the page while a modal loop or a hold has the thread; it is delivered in order.
+// The pad's Pause is Game > Pause's command.
 bool PeekInput(Input& input) {
   if (!host.inputHeld) {
     int fromMenu = 0;
     host.held.kind = web_take_input(&host.held.value, &fromMenu);
     host.held.fromMenu = fromMenu != 0;
+    if (host.held.kind == InputPause) {
+      host.held.kind = InputCommand;
+      host.held.value = classic::PauseCommand;
+    }
     host.inputHeld = host.held.kind != InputNone;
   }
   input = host.held;

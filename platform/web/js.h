@@ -18,7 +18,8 @@ void web_wait(int mode, double milliseconds);
 
 // Input as the page received it, in order: 0 when none waits.
 // A dialog's button sends its identifier; Enter (value 0) and Escape (1) in a dialog come as
-// keys, which the host turns into the dialog's commands.
+// keys, which the host turns into the dialog's commands. The pad's Pause comes as itself: the
+// host turns it into Game > Pause's command.
 enum WebInput : int {
   InputNone = 0,
   InputKey = 1,
@@ -26,6 +27,7 @@ enum WebInput : int {
   InputClose = 3,
   InputDialog = 4,
   InputDialogKey = 5,
+  InputPause = 6,
 };
 int web_take_input(std::uint32_t* value, int* fromMenu);
 int web_menu_open();  // a drop-down menu is on the screen

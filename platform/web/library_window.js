@@ -4,7 +4,8 @@
 // library_files.js; the numbers shared with the host are $SnakeIs, which the build writes from
 // js.h. The page only queues what the player does; the game takes it in its own order when it
 // next asks. The page (apps/web/page.js) hands each run of the program a `snakePage` record: the
-// element to build in, the files, the audio graph, and where problems and the game's end are said.
+// element to build in, the pad a touch screen shows, the files, the audio graph, and where
+// problems and the game's end are said.
 //
 // Emscripten's library tools take these files in a dialect of their own: each entry, and each
 // member function of an entry's object, is a `function` expression (an entry written as an arrow
@@ -42,6 +43,14 @@ mergeInto(LibraryManager.library, {
       };
       const signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
+      if (page.pad) SnakeHost.wirePad(page.pad, page.abort.signal);
+      // A finger's long press over the game opens no menu of the browser's (a mouse's still does).
+      document.addEventListener('contextmenu', event => {
+        if (event.pointerType !== 'mouse' && event.target && event.target.closest &&
+            event.target.closest('#desk, .snake-pad')) {
+          event.preventDefault();
+        }
+      }, signal);
       // The windows are centred in the desk whatever changes its size: the browser's window, or
       // the page's notice above it coming and going.
       const resized = new ResizeObserver(SnakeHost.fit);
@@ -205,6 +214,65 @@ mergeInto(LibraryManager.library, {
       if (code) SnakeHost.push(SnakeIs.InputKey, code, false);
     },
 
+    // ---- touch: the pad and swipes send what the keyboard and the menu send ------------------------
+    // Only where the keyboard's arrows would reach the game: not while a menu is open, nor the
+    // dialog or the message box up, as a gamepad's on the desktop.
+    reachesGame: function() {
+      return !SnakeHost.page.dead && !!SnakeHost.window && !SnakeDialogs.box && !SnakeDialogs.dialog &&
+             !(SnakeMenu.menu && SnakeMenu.menu.open >= 0);
+    },
+    // An arrow key's key-down.
+    arrow: function(code) {
+      if (SnakeHost.reachesGame()) SnakeHost.push(SnakeIs.InputKey, code, false);
+    },
+    // Game > Pause's command, which the host sends for it.
+    pause: function() {
+      if (SnakeHost.reachesGame()) SnakeHost.push(SnakeIs.InputPause, 0, false);
+    },
+    // A button of the pad acts as it is pressed, once a press; it takes neither the focus nor the
+    // mouse events a browser makes of a tap.
+    wirePad: function(pad, abort) {
+      const arrows = {left: 37, up: 38, right: 39, down: 40};
+      for (const button of pad.querySelectorAll('[data-pad]')) {
+        const name = button.dataset.pad;
+        const release = () => button.classList.remove('snake-pressed');
+        button.addEventListener('pointerdown', event => {
+          event.preventDefault();
+          button.classList.add('snake-pressed');
+          if (name === 'pause') SnakeHost.pause();
+          else SnakeHost.arrow(arrows[name]);
+        }, {signal: abort});
+        for (const kind of ['pointerup', 'pointercancel', 'pointerleave']) {
+          button.addEventListener(kind, release, {signal: abort});
+        }
+      }
+    },
+    // A stroke of a finger (or a pen) on the board: once it has gone SWIPE pixels of the page from
+    // where it began, its longer axis is one arrow, sent once; the rest of the stroke sends nothing,
+    // and a stroke that never goes so far sends nothing at all. A mouse drags nothing.
+    SWIPE: 24,
+    stroke: null,   // {id, x, y, sent}
+    swipes: function(canvas) {
+      canvas.addEventListener('pointerdown', event => {
+        if (event.pointerType === 'mouse' || SnakeHost.stroke) return;
+        SnakeHost.stroke = {id: event.pointerId, x: event.clientX, y: event.clientY, sent: false};
+      });
+      canvas.addEventListener('pointermove', event => {
+        const stroke = SnakeHost.stroke;
+        if (!stroke || stroke.id !== event.pointerId || stroke.sent) return;
+        const dx = event.clientX - stroke.x, dy = event.clientY - stroke.y;
+        if (Math.max(Math.abs(dx), Math.abs(dy)) < SnakeHost.SWIPE || Math.abs(dx) === Math.abs(dy)) return;
+        stroke.sent = true;
+        if (Math.abs(dx) > Math.abs(dy)) SnakeHost.arrow(dx > 0 ? 39 : 37);
+        else SnakeHost.arrow(dy > 0 ? 40 : 38);
+      });
+      const end = event => {
+        if (SnakeHost.stroke && SnakeHost.stroke.id === event.pointerId) SnakeHost.stroke = null;
+      };
+      canvas.addEventListener('pointerup', end);
+      canvas.addEventListener('pointercancel', end);
+    },
+
     // ---- sound -------------------------------------------------------------------------------------
     stopWave: function() {
       if (SnakeHost.wave) {
@@ -303,6 +371,7 @@ mergeInto(LibraryManager.library, {
     canvas.width = width;
     canvas.height = height;
     canvas.setAttribute('aria-label', 'The board');
+    SnakeHost.swipes(canvas);
     SnakeHost.canvas = canvas;
     SnakeHost.context = canvas.getContext('2d', {alpha: false});
     SnakeHost.picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 4 * width * height),

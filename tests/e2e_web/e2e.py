@@ -45,7 +45,7 @@ class Page(BoardView):
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
                  before_load=None, expected_errors=(), slow=(), streams=None, site=None, prefix="",
-                 path="index.html"):
+                 path="index.html", phone=None):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
         self.server = harness.Server(site or args.site, missing, extra, slow, streams, prefix)
@@ -57,6 +57,8 @@ class Page(BoardView):
         if before_load:
             self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                                 {"source": before_load})
+        if phone:
+            self.browser.emulate_phone(*phone)
         self.browser.open(self.server.url(path, query))
 
     def close(self):
@@ -960,6 +962,18 @@ def case_scaled(args, scale):
         page.close()
 
 
+# Touch screens: CSS pixels, device pixels per CSS pixel, and the whole number of device pixels
+# per game pixel the dialog and the window are shown at, the largest that fits.
+PHONES = {
+    "phone_portrait": (390, 844, 3, 3, 2),
+    "phone_landscape": (844, 390, 3, 2, 2),
+    "phone_small": (320, 480, 2, 1, 1),
+    "tablet": (768, 1024, 2, 2, 2),
+}
+SCROLLED = "return [scrollX, scrollY, visualViewport.scale, visualViewport.offsetLeft, " \
+           "visualViewport.offsetTop];"
+
+
 def device_rect(page, css):
     """(x, y, width, height) of an element in device pixels, as the screen shows it."""
     return tuple(round(v) for v in page.browser.run(
@@ -1036,6 +1050,114 @@ def case_narrow(args):
         page.menu("g", "p")
         wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
         check_nearest(page, ".snake-canvas", page.grab_client())
+    finally:
+        page.close()
+
+
+def case_phone(args, width, height, ratio, dialog_block, window_block):
+    """On a touch screen (portrait, landscape, the smallest, a tablet) the dialog and the window
+    lie whole inside the screen, each at the largest whole number of device pixels per game
+    pixel that fits, pixel for pixel; the pad and the page's buttons lie beside them, on the
+    screen too. Taps reach the dialog's button, the menus and the message box; a swipe on the
+    board turns the snake, once a stroke (a stroke too short sends nothing), the pad's arrows
+    turn it and its Pause pauses and goes on; no stroke over the game scrolls or zooms the page,
+    though it can scroll, and a finger's long press there opens no menu and selects nothing. The
+    session records the keys and commands and replays alike."""
+    page = Page(args, phone=(width, height, ratio))
+    browser = page.browser
+    screen = (round(width * ratio), round(height * ratio))
+    try:
+        wait_until(lambda: browser.shown(".snake-picture img"), 20, "the dialog's picture")
+        check_on_screen(page, ".snake-dialog", screen)
+        check_crisp(page, ".snake-picture img", page.sheets.dial, dialog_block)
+        # Room below the screen, so that a stroke that scrolled would show it.
+        browser.run("const room = document.createElement('div'); room.id = 'room';"
+                    "room.style.cssText = 'flex: none; height: 2000px'; document.body.append(room);")
+        browser.tap(".snake-dialog .snake-button")
+        wait_until(lambda: browser.shown(".snake-canvas") and page.grab_client(), 20, "the window")
+        page.wait_start_head("the board's first head", 20)
+        window = check_on_screen(page, ".snake-window", screen)
+        own = browser.run("const e = document.querySelector('.snake-window');"
+                          "return [e.offsetWidth, e.offsetHeight];")
+        if window[2:] != (window_block * own[0], window_block * own[1]):
+            raise Failure("the window is %r device pixels, not %d times its %r" % (
+                window[2:], window_block, own))
+        for css in (".snake-pad-up", ".snake-pad-left", ".snake-pad-right", ".snake-pad-down",
+                    ".snake-pad-pause", "#save", ".snake-open-session"):
+            if overlap(check_on_screen(page, css, screen), window):
+                raise Failure("%s lies over the window" % css)
+
+        mark = len(page.log())
+        browser.tap(".snake-menu-title:nth-child(1)")
+        wait_until(lambda: browser.shown("[data-command='101']"), 5, "the Game menu tapped open")
+        browser.tap("[data-command='101']")
+        page.wait_log("New Game tapped", since=mark, what="menu", op="choose", id=101)
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the head moving right along the top row")
+        x, y = browser.centre(".snake-canvas")
+        browser.stroke(x, y, 4, 60)
+        cells = page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
+                                              for (x, y), code in heads(c)),
+                                "the head turned down by a swipe")
+        (column, _), _ = heads(cells)[0]
+        browser.stroke(x, y, -10, 0)  # too short: nothing
+        browser.tap(".snake-pad-right")
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x > column
+                                      for (x, y), code in heads(c)),
+                        "the head turned right by the pad")
+        # Strokes over the pad (from the middle of its arrows, no button) and the desk around the
+        # window scroll nothing either.
+        px, py = browser.centre(".snake-pad-arrows")
+        browser.stroke(px, py, 0, -200)
+        desk = browser.run("return document.getElementById('desk').getBoundingClientRect().left;")
+        browser.stroke((desk + window[0] / ratio) / 2, (window[1] + window[3] / 2) / ratio, 0, -200)
+        if browser.run(SCROLLED) != [0, 0, 1, 0, 0]:
+            raise Failure("strokes over the game scrolled or zoomed the page: %r" %
+                          browser.run(SCROLLED))
+        # Headless Chromium makes no long press of a finger: what the page does with one's menu,
+        # and that nothing over the game can be selected, are read instead.
+        menus = browser.run(
+            "return ['touch', 'mouse'].map(kind => { const e = new PointerEvent('contextmenu',"
+            " {pointerType: kind, bubbles: true, cancelable: true});"
+            " document.querySelector('.snake-canvas').dispatchEvent(e); return e.defaultPrevented; });")
+        if menus != [True, False]:
+            raise Failure("a long press's menu over the board is refused %r, a mouse's %r" % tuple(menus))
+        for css in (".snake-play", ".snake-pad-pause"):
+            style = browser.run("const s = getComputedStyle(document.querySelector(arguments[0]));"
+                                "return [s.userSelect, s.touchAction];", css)
+            if style != ["none", "none"]:
+                raise Failure("%s can be selected or panned: %r" % (css, style))
+
+        browser.tap(".snake-pad-pause")
+        page.wait_checked(102, True, "Pause checked by the pad")
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        check_crisp(page, ".snake-canvas", page.grab_client(), window_block)
+        browser.tap(".snake-pad-pause")
+        page.wait_checked(102, False, "Pause unchecked by the pad")
+        browser.tap(".snake-pad-up")
+        page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+        box = page.log(mark)[-1]
+        browser.tap(".snake-box .snake-button")
+        page.wait_log("the box closed by a tap", since=mark, what="box", op="close")
+
+        browser.tap(".snake-close")
+        page.ended()
+        recorded = browser.run("return window.snakeTest.file('snake.session');")
+        keys = [line for line in recorded.splitlines() if line.startswith(("key ", "command "))]
+        if keys != ["command 101", "key 40", "key 39", "command 102", "command 102", "key 38"]:
+            raise Failure("the session recorded %r" % keys)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "touched.session")
+            with open(path, "w") as f:
+                f.write(recorded)
+            code, texts, _, errors = sessions.replay(args.headless, path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
+                code, texts, box["text"], errors))
+        # The page itself could scroll all along: a stroke on its buttons below the game does.
+        browser.stroke(width / 2, height - 4, 0, -200)
+        wait_until(lambda: browser.run("return scrollY;") > 0, 5, "the page scrolled below the game")
     finally:
         page.close()
 
@@ -1714,6 +1836,8 @@ CASES = {
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
         (lambda scale: lambda args: case_scaled(args, scale))(_scale)
+for _name, _phone in PHONES.items():
+    CASES[_name] = (lambda phone: lambda args: case_phone(args, *phone))(_phone)
 for _how in ("escape", "exit", "close_box"):
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
 for _path in ("res/dial.bmp", "res/sys.bmp", "sound/music.opus"):
