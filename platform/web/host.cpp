@@ -26,6 +26,8 @@ Host host;
 
 void Reset() { host = Host{}; }
 
+void PauseWhenHiddenIf(bool (*gameRuns)()) { host.gameRuns = gameRuns; }
+
 namespace {
 
 // ---- time ---------------------------------------------------------------------------------
@@ -76,18 +78,26 @@ void DispatchPaint() {
   SendToWindow(platform::message::Paint, 0);
 }
 
+// The pad's Pause is Game > Pause's command; a hidden page's is too while a game runs, asked as
+// the game takes it, so a game that ended before is not paused after its end. False: nothing.
+bool AsPause(Input& input) {
+  if (input.kind == InputHidden && (host.gameRuns == nullptr || !host.gameRuns())) return false;
+  input.kind = InputCommand;
+  input.value = classic::PauseCommand;
+  return true;
+}
+
 // Input waits in the page while a modal loop or a hold has the thread; it is delivered in order.
-// The pad's Pause is Game > Pause's command.
 bool PeekInput(Input& input) {
-  if (!host.inputHeld) {
+  while (!host.inputHeld) {
     int fromMenu = 0;
     host.held.kind = web_take_input(&host.held.value, &fromMenu);
     host.held.fromMenu = fromMenu != 0;
-    if (host.held.kind == InputPause) {
-      host.held.kind = InputCommand;
-      host.held.value = classic::PauseCommand;
+    if (host.held.kind == InputNone) break;
+    if ((host.held.kind == InputPause || host.held.kind == InputHidden) && !AsPause(host.held)) {
+      continue;
     }
-    host.inputHeld = host.held.kind != InputNone;
+    host.inputHeld = true;
   }
   input = host.held;
   return host.inputHeld;

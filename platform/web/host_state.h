@@ -38,6 +38,7 @@ struct Host {
   classic::MessageQueue queue;  // the quit message, the paint and the game timer, in microseconds
   bool inputHeld = false;
   Input held = {};
+  bool (*gameRuns)() = nullptr;  // PauseWhenHiddenIf
 
   // ---- the client area's pixels as the canvas takes them; the page reads them in place
   std::int32_t clientWidth = 0, clientHeight = 0;

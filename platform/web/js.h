@@ -18,8 +18,9 @@ void web_wait(int mode, double milliseconds);
 
 // Input as the page received it, in order: 0 when none waits.
 // A dialog's button sends its identifier; Enter (value 0) and Escape (1) in a dialog come as
-// keys, which the host turns into the dialog's commands. The pad's Pause comes as itself: the
-// host turns it into Game > Pause's command.
+// keys, which the host turns into the dialog's commands. The pad's Pause and the page's being
+// hidden come as themselves: the host turns them into Game > Pause's command (the hidden page's
+// only while a game runs).
 enum WebInput : int {
   InputNone = 0,
   InputKey = 1,
@@ -28,6 +29,7 @@ enum WebInput : int {
   InputDialog = 4,
   InputDialogKey = 5,
   InputPause = 6,
+  InputHidden = 7,
 };
 int web_take_input(std::uint32_t* value, int* fromMenu);
 int web_menu_open();  // a drop-down menu is on the screen

@@ -43,6 +43,7 @@ mergeInto(LibraryManager.library, {
       };
       const signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
+      document.addEventListener('visibilitychange', SnakeHost.onHidden, signal);
       if (page.pad) SnakeHost.wirePad(page.pad, page.abort.signal);
       // A finger's long press over the game opens no menu of the browser's (a mouse's still does).
       document.addEventListener('contextmenu', event => {
@@ -271,6 +272,15 @@ mergeInto(LibraryManager.library, {
       };
       canvas.addEventListener('pointerup', end);
       canvas.addEventListener('pointercancel', end);
+    },
+
+    // ---- a hidden page --------------------------------------------------------------------------------
+    // Another tab, a locked phone: the host sends the game's Pause command for it if, when the game
+    // takes it in its turn, a game runs; else nothing.
+    onHidden: function() {
+      if (document.visibilityState === 'hidden' && SnakeHost.window) {
+        SnakeHost.push(SnakeIs.InputHidden, 0, false);
+      }
     },
 
     // ---- sound -------------------------------------------------------------------------------------

@@ -271,6 +271,81 @@ def case_pause(args):
         page.close()
 
 
+SEEN = ("window.snakeSeen = [];"
+        " document.addEventListener('visibilitychange', () => snakeSeen.push(document.visibilityState));")
+
+
+def hide(page):
+    """The page hidden as a player hides it, by another tab brought in front of it, and shown
+    again: the log's length before."""
+    driver, mark = page.browser.driver, len(page.log())
+    game = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    driver.close()
+    driver.switch_to.window(game)
+    wait_until(lambda: page.browser.run("return snakeSeen.slice(-2).join();") == "hidden,visible",
+               10, "the page hidden and shown again")
+    return mark
+
+
+def after_hiding(page, mark):
+    """What the game took from the page's hiding: its Pause marks set since `mark`, once Old
+    apple, chosen after it, has come through (input comes in order)."""
+    page.menu("o", "o")
+    page.wait_log("Old apple chosen after the hiding", since=mark, what="check", id=205)
+    return [e["checked"] for e in page.log(mark) if e["what"] == "check" and e["id"] == 102]
+
+
+def case_hidden(args):
+    """The page hidden (another tab in front) while a game runs sends Game > Pause's command: the
+    game is paused when the player comes back, and goes on with Pause as any pause does. Hidden
+    while no game runs it sends nothing: on the start board (where the first Pause would start
+    one), while paused (where it would go on) and after the game's end. The session records the
+    command, and replays alike."""
+    page = Page(args, before_load=SEEN)
+    try:
+        page.start()
+        if after_hiding(page, hide(page)):
+            raise Failure("hidden on the start board, the page sent Pause, which starts a game")
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 2 for (x, y), code in heads(c)),
+                        "the snake under way")
+        mark = hide(page)
+        page.wait_log("Pause checked by the hiding", since=mark, what="check", id=102, checked=True)
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        before = heads(page.cells())
+        if after_hiding(page, hide(page)):
+            raise Failure("hidden while paused, the page sent Pause, which goes on")
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:  # five ticks of a slow game
+            if heads(page.cells()) != before:
+                raise Failure("the snake moved on after the page was shown again")
+        mark = len(page.log())
+        page.menu("g", "p")
+        page.wait_log("Pause taken off", since=mark, what="check", id=102, checked=False)
+        page.wait_board(lambda c: heads(c) != before, "the snake to go on")
+        box = play_to_the_box(page, started=mark)
+        if after_hiding(page, hide(page)) != []:
+            raise Failure("hidden after the game's end, the page sent Pause")
+        page.browser.keys("ESCAPE")
+        page.ended()
+        recorded = page.browser.run("return window.snakeTest.file('snake.session');")
+        commands = [line for line in recorded.splitlines() if line.startswith("command ")]
+        if commands != ["command 205", "command 101", "command 102", "command 205", "command 102",
+                        "command 205"]:
+            raise Failure("the session recorded %r" % commands)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "hidden.session")
+            with open(path, "w") as f:
+                f.write(recorded)
+            code, texts, _, errors = sessions.replay(args.headless, path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
+                code, texts, box["text"], errors))
+    finally:
+        page.close()
+
+
 def case_menu_checks(args):
     """Each option's check mark follows the game: one speed at a time, Old apple and Maze on and
     off, Music on and off; New Game never gets one."""
@@ -1832,6 +1907,7 @@ CASES = {
     "sub_path": case_sub_path,
     "play_again_clean": case_play_again_clean,
     "narrow": case_narrow,
+    "hidden": case_hidden,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
