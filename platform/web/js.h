@@ -33,6 +33,10 @@ enum WebInput : int {
 };
 int web_take_input(std::uint32_t* value, int* fromMenu);
 int web_menu_open();  // a drop-down menu is on the screen
+// The gamepads as the page reads them, polling the Gamepad API: the buttons held, bit i for
+// button i as its standard mapping numbers them, and the left stick's axes from -32768 to 32767,
+// y growing downwards; all 0 with no pad. A wait for input ends when they change.
+void web_pad_state(std::uint32_t* buttons, std::int32_t* x, std::int32_t* y);
 
 void web_screen_size(std::uint32_t* width, std::uint32_t* height);
 // The client area's pixels are RGBA rows at `rgba`, there for the window's life (the program's

@@ -44,6 +44,11 @@ mergeInto(LibraryManager.library, {
       const signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
       document.addEventListener('visibilitychange', SnakeHost.onHidden, signal);
+      window.addEventListener('gamepadconnected', SnakeHost.padsThere, signal);
+      window.addEventListener('gamepaddisconnected', SnakeHost.padsThere, signal);
+      try {
+        SnakeHost.padsThere();
+      } catch (e) {}  // a page the browser gives no pads
       if (page.pad) SnakeHost.wirePad(page.pad, page.abort.signal);
       // A finger's long press over the game opens no menu of the browser's (a mouse's still does).
       document.addEventListener('contextmenu', event => {
@@ -274,6 +279,37 @@ mergeInto(LibraryManager.library, {
       canvas.addEventListener('pointercancel', end);
     },
 
+    // ---- the gamepads, read by polling navigator.getGamepads() ------------------------------------
+    // Only pads the browser maps to the standard layout: another's numbers could be any button.
+    // Looked at only once the browser has said a pad is there (it says so at a pad's first press).
+    padPresent: false,
+    padSeen: '',    // the state the host last read, as text
+    padPoll: 0,     // the timer that watches the pads while the game waits for input
+    padState: function() {
+      let buttons = 0, x = 0, y = 0;
+      const pads = SnakeHost.padPresent && navigator.getGamepads ? navigator.getGamepads() : [];
+      for (const pad of pads) {
+        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+        pad.buttons.forEach((button, i) => {
+          if (button.pressed && i < 32) buttons |= 1 << i;
+        });
+        const px = pad.axes[0] || 0, py = pad.axes[1] || 0;
+        // Of two sticks pushed, the one pushed further.
+        if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {
+          x = px;
+          y = py;
+        }
+      }
+      const axis = v => Math.max(-32768, Math.min(32767, Math.round(v * 32767)));
+      return [buttons >>> 0, axis(x), axis(y)];
+    },
+    padsThere: function() {
+      SnakeHost.padPresent = true;
+      const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      SnakeHost.padPresent = Array.prototype.some.call(pads, pad => pad && pad.connected);
+      SnakeHost.wake();  // a wait under way looks again, and watches the pads from then on
+    },
+
     // ---- a hidden page --------------------------------------------------------------------------------
     // Another tab, a locked phone: the host sends the game's Pause command for it if, when the game
     // takes it in its turn, a game runs; else nothing.
@@ -321,6 +357,7 @@ mergeInto(LibraryManager.library, {
         if (done) return;
         done = true;
         if (SnakeHost.waiter === resume) SnakeHost.waiter = null;
+        clearInterval(SnakeHost.padPoll);
         // A run the page has let go of, or one that has ended, never goes on.
         if (!page.dead && !page.ended) wakeUp();
       };
@@ -333,7 +370,16 @@ mergeInto(LibraryManager.library, {
         SnakeHost.soon(resume);
         return;
       }
-      if (mode === SnakeIs.WaitInput) SnakeHost.waiter = resume;
+      if (mode === SnakeIs.WaitInput) {
+        SnakeHost.waiter = resume;
+        // A pad pressed or let go is input: the pads are watched about once a frame.
+        if (SnakeHost.padPresent) {
+          clearInterval(SnakeHost.padPoll);
+          SnakeHost.padPoll = setInterval(() => {
+            if (SnakeHost.padState().join() !== SnakeHost.padSeen) resume();
+          }, 16);
+        }
+      }
       SnakeHost.soon(() => {
         if (milliseconds > 0) {
           setTimeout(resume, milliseconds);
@@ -342,6 +388,18 @@ mergeInto(LibraryManager.library, {
         }
       });
     });
+  },
+
+  web_pad_state__deps: ['$SnakeHost'],
+  web_pad_state: function(buttons, x, y) {
+    const state = SnakeHost.padState();
+    if (state.join() !== SnakeHost.padSeen) {
+      SnakeHost.log({what: 'pad', buttons: state[0], x: state[1], y: state[2]});
+    }
+    SnakeHost.padSeen = state.join();
+    HEAPU32[buttons >> 2] = state[0];
+    HEAP32[x >> 2] = state[1];
+    HEAP32[y >> 2] = state[2];
   },
 
   web_take_input__deps: ['$SnakeHost'],

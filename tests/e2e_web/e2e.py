@@ -346,6 +346,108 @@ def case_hidden(args):
         page.close()
 
 
+# A gamepad that a test holds: navigator.getGamepads() gives it, in the standard mapping, from
+# the buttons and axes in window.snakePad, until it is plugged in with no pad at all.
+STAND_IN_PAD = """
+window.snakePad = {buttons: new Array(17).fill(false), axes: [0, 0, 0, 0]};
+navigator.getGamepads = function() {
+  const held = window.snakePad;
+  return [{id: 'a stand-in pad', index: 0, connected: true, mapping: 'standard',
+           timestamp: performance.now(), axes: held.axes.slice(),
+           buttons: held.buttons.map(p => ({pressed: p, touched: p, value: p ? 1 : 0}))},
+          null, null, null];
+};
+"""
+PAD_A, PAD_B, PAD_START, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT = 0, 1, 9, 12, 13, 14, 15
+PAD_NOTHING = (1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 16)  # every other button of the standard pad
+
+
+def hold_pad(page, buttons=(), stick=(0, 0)):
+    """The stand-in pad held so: these buttons pressed, the others let go, the left stick at
+    (x, y) from -1 to 1; returns once the game has read it."""
+    mark = len(page.log())
+    page.browser.run("snakePad.buttons = snakePad.buttons.map((_, i) => arguments[0].includes(i));"
+                     "snakePad.axes = [arguments[1], arguments[2], 0, 0];",
+                     list(buttons), stick[0], stick[1])
+    mask = sum(1 << b for b in buttons)
+    page.wait_log("the pad read as held", since=mark, what="pad", buttons=mask)
+
+
+def case_gamepad(args):
+    """A gamepad (a stand-in for navigator.getGamepads, in the standard mapping): A presses the
+    dialog's button and closes the message box; the d-pad and the left stick steer, the stick
+    once as it crosses into a direction (held there it sends nothing more); Start is Game >
+    Pause; no other button does anything, none quits; while a menu is open the pad reaches
+    nothing. The session holds what the keyboard and the menu would have sent, and replays
+    alike."""
+    page = Page(args, before_load=STAND_IN_PAD)
+    browser = page.browser
+    try:
+        wait_until(lambda: browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        browser.run("window.dispatchEvent(new Event('gamepadconnected'));")  # plugged in
+        hold_pad(page, [PAD_A])
+        wait_until(lambda: browser.shown(".snake-canvas") and page.grab_client(), 20,
+                   "the window after A on the dialog")
+        hold_pad(page)
+        page.wait_start_head("the board's first head", 20)
+        mark = page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)), "the snake under way")
+        hold_pad(page, [PAD_DOWN])
+        page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 5 for (x, y), code in heads(c)),
+                        "the head down by the d-pad, five cells")
+        hold_pad(page, [], (0.9, 0.2))
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 12 for (x, y), code in heads(c)),
+                        "the head right by the stick, to column 12")
+        hold_pad(page, [PAD_UP], (0.9, 0.2))  # the stick held right sends nothing more
+        page.wait_board(lambda c: any(code == HEAD_UP for _, code in heads(c)),
+                        "the head up by the d-pad, the stick still held right")
+        hold_pad(page, [], (-0.8, 0.3))
+        page.wait_board(lambda c: any(code == HEAD_LEFT for _, code in heads(c)),
+                        "the head left by the stick")
+        hold_pad(page, [PAD_START])
+        page.wait_log("Pause checked by Start", since=mark, what="check", id=102, checked=True)
+        hold_pad(page)
+        # A menu open takes nothing of the pad: Start and the d-pad pressed while it is open, and
+        # still held as it closes, do nothing.
+        browser.alt("g")
+        wait_until(lambda: browser.shown(".snake-popup"), 5, "the Game menu")
+        held = len(page.log())
+        hold_pad(page, [PAD_START, PAD_RIGHT])
+        browser.keys("ESCAPE")
+        wait_until(lambda: not browser.shown(".snake-popup"), 5, "the menu closed")
+        hold_pad(page)
+        if after_hiding(page, held):
+            raise Failure("the pad's Start reached the game through an open menu")
+        # Start with every other button at once: only Start does anything.
+        hold_pad(page, [PAD_START] + list(PAD_NOTHING))
+        page.wait_log("Pause taken off by Start", since=held, what="check", id=102, checked=False)
+        hold_pad(page)
+        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+        hold_pad(page, [PAD_A, PAD_B])
+        page.wait_log("the box closed by A", since=mark, what="box", op="close")
+        hold_pad(page)
+        if browser.exit_code() is not None:
+            raise Failure("a pad's button ended the game")
+        browser.keys("ESCAPE")
+        page.ended()
+        recorded = browser.run("return window.snakeTest.file('snake.session');")
+        lines = [line for line in recorded.splitlines() if line.startswith(("key ", "command "))]
+        if lines != ["command 101", "key 40", "key 39", "key 38", "key 37", "command 102",
+                     "command 205", "command 102", "key 27"]:
+            raise Failure("the session recorded %r" % lines)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "pad.session")
+            with open(path, "w") as f:
+                f.write(recorded)
+            code, texts, _, errors = sessions.replay(args.headless, path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
+                code, texts, box["text"], errors))
+    finally:
+        page.close()
+
+
 def case_menu_checks(args):
     """Each option's check mark follows the game: one speed at a time, Old apple and Maze on and
     off, Music on and off; New Game never gets one."""
@@ -1908,6 +2010,7 @@ CASES = {
     "play_again_clean": case_play_again_clean,
     "narrow": case_narrow,
     "hidden": case_hidden,
+    "gamepad": case_gamepad,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
