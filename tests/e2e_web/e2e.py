@@ -1260,7 +1260,7 @@ def case_phone(args, width, height, ratio, dialog_block, window_block):
             raise Failure("the window is %r device pixels, not %d times its %r" % (
                 window[2:], window_block, own))
         for css in (".snake-pad-up", ".snake-pad-left", ".snake-pad-right", ".snake-pad-down",
-                    ".snake-pad-pause", "#save", ".snake-open-session"):
+                    ".snake-pad-pause", "#save", ".snake-open-session", ".snake-how summary"):
             if overlap(check_on_screen(page, css, screen), window):
                 raise Failure("%s lies over the window" % css)
 
