@@ -170,8 +170,8 @@ void DispatchPaint() {
   SendToWindow(platform::message::Paint, 0);
 }
 
-// The pad's Pause is Game > Pause's command; a hidden page's is too while a game runs, asked as
-// the game takes it, so a game that ended before is not paused after its end. False: nothing.
+// The touch pad's Pause is Game > Pause's command; a hidden page's is too while a game runs, asked
+// as the game takes it, so a game that ended before is not paused after its end. False: nothing.
 bool AsPause(Input& input) {
   if (input.kind == InputHidden && (host.gameRuns == nullptr || !host.gameRuns())) return false;
   input.kind = InputCommand;

@@ -51,8 +51,13 @@ mergeInto(LibraryManager.library, {
       } catch (e) {}  // a page the browser gives no pads
       if (page.pad) SnakeHost.wirePad(page.pad, page.abort.signal);
       // A finger's long press over the game opens no menu of the browser's (a mouse's still does).
+      // Where the menu's event does not say what made it, the last pointer put down does.
+      document.addEventListener('pointerdown', event => {
+        SnakeHost.lastPointer = event.pointerType;
+      }, signal);
       document.addEventListener('contextmenu', event => {
-        if (event.pointerType !== 'mouse' && event.target && event.target.closest &&
+        const kind = event.pointerType || SnakeHost.lastPointer;
+        if (kind && kind !== 'mouse' && event.target && event.target.closest &&
             event.target.closest('#desk, .snake-pad')) {
           event.preventDefault();
         }
@@ -258,6 +263,7 @@ mergeInto(LibraryManager.library, {
     // and a stroke that never goes so far sends nothing at all. A mouse drags nothing.
     SWIPE: 24,
     stroke: null,   // {id, x, y, sent}
+    lastPointer: '',
     swipes: function(canvas) {
       canvas.addEventListener('pointerdown', event => {
         if (event.pointerType === 'mouse' || SnakeHost.stroke) return;
@@ -304,14 +310,13 @@ mergeInto(LibraryManager.library, {
       return [buttons >>> 0, axis(x), axis(y)];
     },
     padsThere: function() {
-      SnakeHost.padPresent = true;
       const pads = navigator.getGamepads ? navigator.getGamepads() : [];
       SnakeHost.padPresent = Array.prototype.some.call(pads, pad => pad && pad.connected);
       SnakeHost.wake();  // a wait under way looks again, and watches the pads from then on
     },
 
     // ---- a hidden page --------------------------------------------------------------------------------
-    // Another tab, a locked phone: the host sends the game's Pause command for it if, when the game
+    // Another tab, a locked phone: the host sends Game > Pause's command for it if, when the game
     // takes it in its turn, a game runs; else nothing.
     onHidden: function() {
       if (document.visibilityState === 'hidden' && SnakeHost.window) {
