@@ -1145,6 +1145,7 @@ PHONES = {
     "phone_portrait": (390, 844, 3, 3, 2),
     "phone_landscape": (844, 390, 3, 2, 2),
     "phone_small": (320, 480, 2, 1, 1),
+    "phone_small_landscape": (480, 320, 2, 1, 1),
     "tablet": (768, 1024, 2, 2, 2),
 }
 SCROLLED = "return [scrollX, scrollY, visualViewport.scale, visualViewport.offsetLeft, " \
@@ -1284,11 +1285,21 @@ def case_phone(args, width, height, ratio, dialog_block, window_block):
                                       for (x, y), code in heads(c)),
                         "the head turned right by the pad")
         # Strokes over the pad (from the middle of its arrows, no button) and the desk around the
-        # window scroll nothing either.
+        # window (its widest margin, where one is wide enough that a finger there is on nothing
+        # else: the browser takes a touch near a button for one on it) scroll nothing either.
         px, py = browser.centre(".snake-pad-arrows")
         browser.stroke(px, py, 0, -200)
-        desk = browser.run("return document.getElementById('desk').getBoundingClientRect().left;")
-        browser.stroke((desk + window[0] / ratio) / 2, (window[1] + window[3] / 2) / ratio, 0, -200)
+        desk = browser.run("const r = document.getElementById('desk').getBoundingClientRect();"
+                           "return [r.left, r.top, r.right, r.bottom];")
+        left, top = window[0] / ratio, window[1] / ratio
+        right, bottom = left + window[2] / ratio, top + window[3] / ratio
+        margins = [(left - desk[0], ((desk[0] + left) / 2, (top + bottom) / 2)),
+                   (desk[2] - right, ((right + desk[2]) / 2, (top + bottom) / 2)),
+                   (top - desk[1], ((left + right) / 2, (desk[1] + top) / 2)),
+                   (desk[3] - bottom, ((left + right) / 2, (bottom + desk[3]) / 2))]
+        wide, (mx, my) = max(margins)
+        if wide >= 40:
+            browser.stroke(mx, my, 0, -200 if my > height / 2 else 200)
         if browser.run(SCROLLED) != [0, 0, 1, 0, 0]:
             raise Failure("strokes over the game scrolled or zoomed the page: %r" %
                           browser.run(SCROLLED))
