@@ -11,6 +11,7 @@
   const params = new URLSearchParams(location.search);
   const test = params.has('test');
   const desk = document.getElementById('desk');
+  const pad = document.getElementById('pad');  // the arrows and Pause a touch screen shows
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const ended = document.getElementById('ended');
@@ -340,8 +341,8 @@
     if (started) unsay();
     started = true;
     const page = {
-      desk: desk, files: files, endings: endings, audio: audio, test: test, log: log, dead: false,
-      ended: false,
+      desk: desk, pad: pad, files: files, endings: endings, audio: audio, test: test, log: log,
+      dead: false, ended: false,
       abort: new AbortController(), canvas: null, stopAudio: null,
       store: store, reread: readStored,
       problem: line => {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/classic/pad.h"
 #include "platform/classic/picture.h"
 #include "platform/classic/picture_file.h"
 #include "platform/classic/queue.h"
@@ -25,7 +26,100 @@ Host host;
 
 void Reset() { host = Host{}; }
 
+void PauseWhenHiddenIf(bool (*gameRuns)()) { host.gameRuns = gameRuns; }
+
 namespace {
+
+// ---- the gamepad --------------------------------------------------------------------------
+
+// The Gamepad API's standard mapping, by button number, as the common layout names them (the
+// triggers, 6 and 7, are no button of it).
+constexpr classic::PadButton StandardButtons[] = {
+    classic::PadButton::A,
+    classic::PadButton::B,
+    classic::PadButton::X,
+    classic::PadButton::Y,
+    classic::PadButton::LeftShoulder,
+    classic::PadButton::RightShoulder,
+    classic::PadButton::Other,
+    classic::PadButton::Other,
+    classic::PadButton::Back,
+    classic::PadButton::Start,
+    classic::PadButton::LeftStick,
+    classic::PadButton::RightStick,
+    classic::PadButton::DpadUp,
+    classic::PadButton::DpadDown,
+    classic::PadButton::DpadLeft,
+    classic::PadButton::DpadRight,
+    classic::PadButton::Guide,
+};
+
+// What the pads did since the last look, in the common mapping: each button newly pressed, in
+// the order of their numbers, then the stick crossing into a direction; `take` gets each.
+template <typename Take>
+void ReadPad(Take take) {
+  std::uint32_t buttons = 0;
+  std::int32_t x = 0, y = 0;
+  web_pad_state(&buttons, &x, &y);
+  const std::uint32_t pressed = buttons & ~host.padButtons;
+  host.padButtons = buttons;
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    if ((pressed >> i & 1u) == 0) continue;
+    constexpr std::uint32_t Known = sizeof StandardButtons / sizeof StandardButtons[0];
+    take(classic::ForPadButton(i < Known ? StandardButtons[i] : classic::PadButton::Other));
+  }
+  if (const std::uintptr_t key = classic::MoveStick(host.stick, x, y); key != 0) {
+    take(classic::PadInput{classic::PadAction::Key, key});
+  }
+}
+
+// Looked at and let go: what the pads do while a menu is open or the message box is up does not
+// reach the game, as the keyboard's keys do not. True when A was pressed (the box's OK).
+bool DropPad() {
+  bool pressed = false;
+  ReadPad([&pressed](classic::PadInput input) {
+    pressed = pressed || input.action == classic::PadAction::Press;
+  });
+  return pressed;
+}
+
+// Kept, in order, for the game to take as it takes the page's input; past the queue's room a
+// press is dropped, as a full message queue drops input. A menu the player has opened takes the
+// keyboard at once, before the game's loop holds for it: the pads' presses are let go from then.
+void QueuePad() {
+  if (host.padDropped || web_menu_open() != 0) {
+    DropPad();
+    return;
+  }
+  ReadPad([](classic::PadInput input) {
+    if (input.action != classic::PadAction::None && host.padQueued < MaxPadQueue) {
+      host.padQueue[host.padQueued++] = input;
+    }
+  });
+}
+
+// The next press taken as the keyboard's key, the menu's Pause or the dialog's button would
+// come; false when none waits. A is nothing but in the dialog.
+bool TakePad(Input& input) {
+  while (host.padQueued > 0) {
+    const classic::PadInput pad = host.padQueue[0];
+    host.padQueued -= 1;
+    for (std::size_t i = 0; i < host.padQueued; ++i) host.padQueue[i] = host.padQueue[i + 1];
+    if (pad.action == classic::PadAction::Key) {
+      input = Input{InputKey, static_cast<std::uint32_t>(pad.key), false};
+      return true;
+    }
+    if (pad.action == classic::PadAction::Pause) {
+      input = Input{InputCommand, classic::PauseCommand, false};
+      return true;
+    }
+    if (pad.action == classic::PadAction::Press && host.dialogButton != 0) {
+      input = Input{InputDialog, static_cast<std::uint32_t>(host.dialogButton), false};
+      return true;
+    }
+  }
+  return false;
+}
 
 // ---- time ---------------------------------------------------------------------------------
 
@@ -40,6 +134,7 @@ double ReadClock() {
   const double now = emscripten_get_now();
   if (now - host.lastYield < 16) return now;
   Wait(WaitSleep, 0);
+  QueuePad();  // a press during the hold waits, as a key does
   return emscripten_get_now();
 }
 
@@ -75,13 +170,31 @@ void DispatchPaint() {
   SendToWindow(platform::message::Paint, 0);
 }
 
-// Input waits in the page while a modal loop or a hold has the thread; it is delivered in order.
+// The touch pad's Pause is Game > Pause's command; a hidden page's is too while a game runs, asked
+// as the game takes it, so a game that ended before is not paused after its end. False: nothing.
+bool AsPause(Input& input) {
+  if (input.kind == InputHidden && (host.gameRuns == nullptr || !host.gameRuns())) return false;
+  input.kind = InputCommand;
+  input.value = classic::PauseCommand;
+  return true;
+}
+
+// Input waits in the page while a modal loop or a hold has the thread; it is delivered in order,
+// the page's first, then the gamepads' since the last look.
 bool PeekInput(Input& input) {
-  if (!host.inputHeld) {
+  while (!host.inputHeld) {
     int fromMenu = 0;
     host.held.kind = web_take_input(&host.held.value, &fromMenu);
     host.held.fromMenu = fromMenu != 0;
-    host.inputHeld = host.held.kind != InputNone;
+    if (host.held.kind == InputNone) {
+      QueuePad();
+      host.inputHeld = TakePad(host.held);
+      break;
+    }
+    if ((host.held.kind == InputPause || host.held.kind == InputHidden) && !AsPause(host.held)) {
+      continue;
+    }
+    host.inputHeld = true;
   }
   input = host.held;
   return host.inputHeld;
@@ -270,9 +383,12 @@ bool TakeAndDispatchMessage(std::uint32_t& code) {
   }
   // An open menu holds the thread in a loop of its own, as a desktop menu does: the game timer
   // and the paints go on, the main loop's idle pass waits until the menu has closed.
+  host.padDropped = true;
   while (web_menu_open() != 0 && !host.queue.quitPosted) {
+    DropPad();
     if (!DispatchThreadMessage()) WaitForMessage(-1);
   }
+  host.padDropped = false;
   return true;
 }
 
@@ -375,7 +491,10 @@ void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
         classic::DialogUnitsToPixelsY(control.y), classic::DialogUnitsToPixelsX(control.width),
         classic::DialogUnitsToPixelsY(control.height), control.id,
         control.text != nullptr ? control.text : "", 0);
-    if (kind == classic::ControlKind::PushButton) focus = made;
+    if (kind == classic::ControlKind::PushButton) {
+      focus = made;
+      host.dialogButton = control.id;
+    }
   }
   proc(Dialog, message::InitDialog, 0, 0);
   if (!host.dialogEnded) web_dialog_show(focus);
@@ -392,6 +511,7 @@ void RunDialog(const DialogTemplate& dialog, DialogProc proc) {
            0);
     }
   }
+  host.dialogButton = 0;
   // Taken off the page at once: the window that comes next is drawn in the same frame.
   web_dialog_close();
 }
@@ -452,14 +572,16 @@ std::uint32_t ShowMessageBox(Handle, const char* text, const char* title, std::u
   const double opened = emscripten_get_now();
   // Its own loop: paints and the game timer go on; the owner's input waits in the page.
   bool closedItself = false;
+  host.padDropped = true;
   for (;;) {
     if (DispatchThreadMessage()) continue;
     const double open = emscripten_get_now() - opened;
-    if (web_box_closed() != 0) break;
+    if (web_box_closed() != 0 || DropPad()) break;  // OK, or a pad's A
     closedItself = closeAfter != 0 && open >= closeAfter;
     if (closedItself) break;
     WaitForMessage(closeAfter != 0 ? closeAfter - open : -1);
   }
+  host.padDropped = false;
   web_box_close();
   // Closed by its own time, it was open just that long: the game tells that from the player
   // closing it first.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/classic/pad.h"
 #include "platform/classic/queue.h"
 #include "platform/platform.h"
 
@@ -26,6 +27,7 @@ struct OpenRecord {
 constexpr std::size_t MaxMenuItems = 64;
 constexpr std::size_t MaxImages = 8;
 constexpr std::size_t MaxOpen = 8;
+constexpr std::size_t MaxPadQueue = 16;
 
 struct Host {
   // ---- time: when the page last had the thread, in its milliseconds
@@ -38,6 +40,15 @@ struct Host {
   classic::MessageQueue queue;  // the quit message, the paint and the game timer, in microseconds
   bool inputHeld = false;
   Input held = {};
+  bool (*gameRuns)() = nullptr;  // PauseWhenHiddenIf
+
+  // ---- the gamepads: the buttons held at the last look, the stick's zone, what waits to be taken
+  std::uint32_t padButtons = 0;
+  classic::StickZone stick;
+  classic::PadInput padQueue[MaxPadQueue] = {};
+  std::size_t padQueued = 0;
+  bool padDropped = false;          // while a menu is open or the message box up
+  std::uintptr_t dialogButton = 0;  // the start-up dialog's push button, while it runs
 
   // ---- the client area's pixels as the canvas takes them; the page reads them in place
   std::int32_t clientWidth = 0, clientHeight = 0;

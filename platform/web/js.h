@@ -18,7 +18,9 @@ void web_wait(int mode, double milliseconds);
 
 // Input as the page received it, in order: 0 when none waits.
 // A dialog's button sends its identifier; Enter (value 0) and Escape (1) in a dialog come as
-// keys, which the host turns into the dialog's commands.
+// keys, which the host turns into the dialog's commands. The pad's Pause and the page's being
+// hidden come as themselves: the host turns them into Game > Pause's command (the hidden page's
+// only while a game runs).
 enum WebInput : int {
   InputNone = 0,
   InputKey = 1,
@@ -26,9 +28,15 @@ enum WebInput : int {
   InputClose = 3,
   InputDialog = 4,
   InputDialogKey = 5,
+  InputPause = 6,
+  InputHidden = 7,
 };
 int web_take_input(std::uint32_t* value, int* fromMenu);
 int web_menu_open();  // a drop-down menu is on the screen
+// The gamepads as the page reads them, polling the Gamepad API: the buttons held, bit i for
+// button i as its standard mapping numbers them, and the left stick's axes from -32768 to 32767,
+// y growing downwards; all 0 with no pad. A wait for input ends when they change.
+void web_pad_state(std::uint32_t* buttons, std::int32_t* x, std::int32_t* y);
 
 void web_screen_size(std::uint32_t* width, std::uint32_t* height);
 // The client area's pixels are RGBA rows at `rgba`, there for the window's life (the program's

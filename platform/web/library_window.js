@@ -4,7 +4,8 @@
 // library_files.js; the numbers shared with the host are $SnakeIs, which the build writes from
 // js.h. The page only queues what the player does; the game takes it in its own order when it
 // next asks. The page (apps/web/page.js) hands each run of the program a `snakePage` record: the
-// element to build in, the files, the audio graph, and where problems and the game's end are said.
+// element to build in, the pad a touch screen shows, the files, the audio graph, and where
+// problems and the game's end are said.
 //
 // Emscripten's library tools take these files in a dialect of their own: each entry, and each
 // member function of an entry's object, is a `function` expression (an entry written as an arrow
@@ -42,6 +43,25 @@ mergeInto(LibraryManager.library, {
       };
       const signal = {capture: true, signal: page.abort.signal};
       document.addEventListener('keydown', SnakeHost.onKey, signal);
+      document.addEventListener('visibilitychange', SnakeHost.onHidden, signal);
+      window.addEventListener('gamepadconnected', SnakeHost.padsThere, signal);
+      window.addEventListener('gamepaddisconnected', SnakeHost.padsThere, signal);
+      try {
+        SnakeHost.padsThere();
+      } catch (e) {}  // a page the browser gives no pads
+      if (page.pad) SnakeHost.wirePad(page.pad, page.abort.signal);
+      // A finger's long press over the game opens no menu of the browser's (a mouse's still does).
+      // Where the menu's event does not say what made it, the last pointer put down does.
+      document.addEventListener('pointerdown', event => {
+        SnakeHost.lastPointer = event.pointerType;
+      }, signal);
+      document.addEventListener('contextmenu', event => {
+        const kind = event.pointerType || SnakeHost.lastPointer;
+        if (kind && kind !== 'mouse' && event.target && event.target.closest &&
+            event.target.closest('#desk, .snake-pad')) {
+          event.preventDefault();
+        }
+      }, signal);
       // The windows are centred in the desk whatever changes its size: the browser's window, or
       // the page's notice above it coming and going.
       const resized = new ResizeObserver(SnakeHost.fit);
@@ -113,19 +133,66 @@ mergeInto(LibraryManager.library, {
       element.style.left = snap((desk.clientWidth - element.offsetWidth) / 2);
       element.style.top = snap((desk.clientHeight - element.offsetHeight) / 2);
     },
+    // Scaled from its top left corner and centred, its corner on a whole screen pixel of the
+    // page's (the desk may lie between two, below a notice): moved by the transform, whose
+    // lengths are not rounded as a layout's are.
+    placeScaled: function(element, scale) {
+      const desk = SnakeHost.page.desk, ratio = window.devicePixelRatio || 1;
+      const at = desk.getBoundingClientRect();
+      const snap = (origin, room, size) =>
+        Math.round((origin + Math.max(0, (room - size * scale) / 2)) * ratio) / ratio - origin;
+      const x = snap(at.left + window.scrollX + desk.clientLeft, desk.clientWidth, element.offsetWidth);
+      const y = snap(at.top + window.scrollY + desk.clientTop, desk.clientHeight, element.offsetHeight);
+      element.style.left = '0px';
+      element.style.top = '0px';
+      element.style.transformOrigin = '0 0';
+      element.style.transform = `translate(${x}px, ${y}px) scale(${scale})`;
+    },
 
-    // ---- the canvas, held at a whole number of screen pixels per picture pixel ----------------
+    // ---- the windows' scale: a whole number of screen pixels per picture pixel ------------------
+    // Where the window fits the desk as it always was (the canvas at the largest whole number of
+    // screen pixels per pixel, the frame in the page's pixels) it stays so. Where it does not (a
+    // phone, a narrow window), the whole of it, frame, menu bar and strip, is scaled to the largest
+    // whole number of screen pixels per game pixel that fits, and only where not even one fits to
+    // the largest scale that does, nearest-neighbour all the same. The dialog alike, on its own.
+    // Scaled by a transform, not zoomed: a zoomed border is never thinner than a page pixel, and
+    // a transform puts every game pixel's edge on a screen pixel's.
+    scaleToFit: function(element, canvas) {
+      const desk = SnakeHost.page.desk, ratio = window.devicePixelRatio || 1;
+      const whole = Math.max(1, Math.floor(ratio + 1e-6));
+      const size = perPixel => {
+        element.style.transform = '';
+        if (canvas) {
+          canvas.style.width = `${canvas.width * perPixel}px`;
+          canvas.style.height = `${canvas.height * perPixel}px`;
+        }
+        const box = element.getBoundingClientRect();
+        return [box.width, box.height];
+      };
+      const fits = (box, scale) => box[0] * scale <= desk.clientWidth + 1e-3 &&
+                                   box[1] * scale <= desk.clientHeight + 1e-3;
+      let scale = 1;
+      if (!fits(size(whole / ratio), 1)) {
+        const box = size(1);
+        let k = whole;
+        while (k > 1 && !fits(box, k / ratio)) k--;
+        scale = fits(box, k / ratio) ? k / ratio
+                                     : Math.min(desk.clientWidth / box[0], desk.clientHeight / box[1]);
+        SnakeHost.placeScaled(element, scale);
+      } else {
+        SnakeHost.place(element);
+      }
+      return scale;
+    },
+
     fit: function() {
       if (SnakeHost.page.dead) return;
-      if (SnakeDialogs.dialog) SnakeHost.place(SnakeDialogs.dialog.frame);
-      const canvas = SnakeHost.canvas;
-      if (!canvas) return;
-      const ratio = window.devicePixelRatio || 1;
-      const scale = Math.max(1, Math.floor(ratio + 1e-6));
-      canvas.style.width = `${canvas.width * scale / ratio}px`;
-      canvas.style.height = `${canvas.height * scale / ratio}px`;
-      if (!SnakeHost.window.hidden) SnakeHost.place(SnakeHost.window);
-      SnakeHost.watchRatio(ratio);
+      if (SnakeDialogs.dialog && !SnakeDialogs.dialog.frame.hidden) {
+        SnakeHost.scaleToFit(SnakeDialogs.dialog.frame, null);
+      }
+      if (!SnakeHost.canvas) return;
+      if (!SnakeHost.window.hidden) SnakeHost.scaleToFit(SnakeHost.window, SnakeHost.canvas);
+      SnakeHost.watchRatio(window.devicePixelRatio || 1);
     },
     watchRatio: function(ratio) {
       if (SnakeHost.ratioQuery) SnakeHost.ratioQuery.removeEventListener('change', SnakeHost.fit);
@@ -156,6 +223,105 @@ mergeInto(LibraryManager.library, {
       const code = SnakeHost.virtualKey(event);
       if (code >= 37 && code <= 40 || code === 27 || code === 32) event.preventDefault();
       if (code) SnakeHost.push(SnakeIs.InputKey, code, false);
+    },
+
+    // ---- touch: the pad and swipes send what the keyboard and the menu send ------------------------
+    // Only where the keyboard's arrows would reach the game: not while a menu is open, nor the
+    // dialog or the message box up, as a gamepad's on the desktop.
+    reachesGame: function() {
+      return !SnakeHost.page.dead && !!SnakeHost.window && !SnakeDialogs.box && !SnakeDialogs.dialog &&
+             !(SnakeMenu.menu && SnakeMenu.menu.open >= 0);
+    },
+    // An arrow key's key-down.
+    arrow: function(code) {
+      if (SnakeHost.reachesGame()) SnakeHost.push(SnakeIs.InputKey, code, false);
+    },
+    // Game > Pause's command, which the host sends for it.
+    pause: function() {
+      if (SnakeHost.reachesGame()) SnakeHost.push(SnakeIs.InputPause, 0, false);
+    },
+    // A button of the pad acts as it is pressed, once a press; it takes neither the focus nor the
+    // mouse events a browser makes of a tap.
+    wirePad: function(pad, abort) {
+      const arrows = {left: 37, up: 38, right: 39, down: 40};
+      for (const button of pad.querySelectorAll('[data-pad]')) {
+        const name = button.dataset.pad;
+        const release = () => button.classList.remove('snake-pressed');
+        button.addEventListener('pointerdown', event => {
+          event.preventDefault();
+          button.classList.add('snake-pressed');
+          if (name === 'pause') SnakeHost.pause();
+          else SnakeHost.arrow(arrows[name]);
+        }, {signal: abort});
+        for (const kind of ['pointerup', 'pointercancel', 'pointerleave']) {
+          button.addEventListener(kind, release, {signal: abort});
+        }
+      }
+    },
+    // A stroke of a finger (or a pen) on the board: once it has gone SWIPE pixels of the page from
+    // where it began, its longer axis is one arrow, sent once; the rest of the stroke sends nothing,
+    // and a stroke that never goes so far sends nothing at all. A mouse drags nothing.
+    SWIPE: 24,
+    stroke: null,   // {id, x, y, sent}
+    lastPointer: '',
+    swipes: function(canvas) {
+      canvas.addEventListener('pointerdown', event => {
+        if (event.pointerType === 'mouse' || SnakeHost.stroke) return;
+        SnakeHost.stroke = {id: event.pointerId, x: event.clientX, y: event.clientY, sent: false};
+      });
+      canvas.addEventListener('pointermove', event => {
+        const stroke = SnakeHost.stroke;
+        if (!stroke || stroke.id !== event.pointerId || stroke.sent) return;
+        const dx = event.clientX - stroke.x, dy = event.clientY - stroke.y;
+        if (Math.max(Math.abs(dx), Math.abs(dy)) < SnakeHost.SWIPE || Math.abs(dx) === Math.abs(dy)) return;
+        stroke.sent = true;
+        if (Math.abs(dx) > Math.abs(dy)) SnakeHost.arrow(dx > 0 ? 39 : 37);
+        else SnakeHost.arrow(dy > 0 ? 40 : 38);
+      });
+      const end = event => {
+        if (SnakeHost.stroke && SnakeHost.stroke.id === event.pointerId) SnakeHost.stroke = null;
+      };
+      canvas.addEventListener('pointerup', end);
+      canvas.addEventListener('pointercancel', end);
+    },
+
+    // ---- the gamepads, read by polling navigator.getGamepads() ------------------------------------
+    // Only pads the browser maps to the standard layout: another's numbers could be any button.
+    // Looked at only once the browser has said a pad is there (it says so at a pad's first press).
+    padPresent: false,
+    padSeen: '',    // the state the host last read, as text
+    padPoll: 0,     // the timer that watches the pads while the game waits for input
+    padState: function() {
+      let buttons = 0, x = 0, y = 0;
+      const pads = SnakeHost.padPresent && navigator.getGamepads ? navigator.getGamepads() : [];
+      for (const pad of pads) {
+        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+        pad.buttons.forEach((button, i) => {
+          if (button.pressed && i < 32) buttons |= 1 << i;
+        });
+        const px = pad.axes[0] || 0, py = pad.axes[1] || 0;
+        // Of two sticks pushed, the one pushed further.
+        if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {
+          x = px;
+          y = py;
+        }
+      }
+      const axis = v => Math.max(-32768, Math.min(32767, Math.round(v * 32767)));
+      return [buttons >>> 0, axis(x), axis(y)];
+    },
+    padsThere: function() {
+      const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      SnakeHost.padPresent = Array.prototype.some.call(pads, pad => pad && pad.connected);
+      SnakeHost.wake();  // a wait under way looks again, and watches the pads from then on
+    },
+
+    // ---- a hidden page --------------------------------------------------------------------------------
+    // Another tab, a locked phone: the host sends Game > Pause's command for it if, when the game
+    // takes it in its turn, a game runs; else nothing.
+    onHidden: function() {
+      if (document.visibilityState === 'hidden' && SnakeHost.window) {
+        SnakeHost.push(SnakeIs.InputHidden, 0, false);
+      }
     },
 
     // ---- sound -------------------------------------------------------------------------------------
@@ -196,6 +362,7 @@ mergeInto(LibraryManager.library, {
         if (done) return;
         done = true;
         if (SnakeHost.waiter === resume) SnakeHost.waiter = null;
+        clearInterval(SnakeHost.padPoll);
         // A run the page has let go of, or one that has ended, never goes on.
         if (!page.dead && !page.ended) wakeUp();
       };
@@ -208,7 +375,16 @@ mergeInto(LibraryManager.library, {
         SnakeHost.soon(resume);
         return;
       }
-      if (mode === SnakeIs.WaitInput) SnakeHost.waiter = resume;
+      if (mode === SnakeIs.WaitInput) {
+        SnakeHost.waiter = resume;
+        // A pad pressed or let go is input: the pads are watched about once a frame.
+        if (SnakeHost.padPresent) {
+          clearInterval(SnakeHost.padPoll);
+          SnakeHost.padPoll = setInterval(() => {
+            if (SnakeHost.padState().join() !== SnakeHost.padSeen) resume();
+          }, 16);
+        }
+      }
       SnakeHost.soon(() => {
         if (milliseconds > 0) {
           setTimeout(resume, milliseconds);
@@ -217,6 +393,18 @@ mergeInto(LibraryManager.library, {
         }
       });
     });
+  },
+
+  web_pad_state__deps: ['$SnakeHost'],
+  web_pad_state: function(buttons, x, y) {
+    const state = SnakeHost.padState();
+    if (state.join() !== SnakeHost.padSeen) {
+      SnakeHost.log({what: 'pad', buttons: state[0], x: state[1], y: state[2]});
+    }
+    SnakeHost.padSeen = state.join();
+    HEAPU32[buttons >> 2] = state[0];
+    HEAP32[x >> 2] = state[1];
+    HEAP32[y >> 2] = state[2];
   },
 
   web_take_input__deps: ['$SnakeHost'],
@@ -256,6 +444,7 @@ mergeInto(LibraryManager.library, {
     canvas.width = width;
     canvas.height = height;
     canvas.setAttribute('aria-label', 'The board');
+    SnakeHost.swipes(canvas);
     SnakeHost.canvas = canvas;
     SnakeHost.context = canvas.getContext('2d', {alpha: false});
     SnakeHost.picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 4 * width * height),

@@ -14,4 +14,9 @@ void Reset();
 // session still being played has not got yet. Kept until Reset.
 void EndUnclosedFilesWith(const char* lastLine);
 
+// A page hidden (another tab, a locked phone) sends Game > Pause's command if, as the game takes
+// it in its turn, `gameRuns` says a game is under way; the page cannot tell, the game's own state
+// can. Kept until Reset; without it a hidden page sends nothing.
+void PauseWhenHiddenIf(bool (*gameRuns)());
+
 }  // namespace webhost

@@ -10,6 +10,7 @@ where setup.sh has installed the browser, that is a failure.
 import argparse
 import base64
 import json
+import math
 import os
 import re
 import shutil
@@ -44,7 +45,7 @@ class Page(BoardView):
 
     def __init__(self, args, query="test", missing=(), extra=None, scale=None, size=(900, 800),
                  before_load=None, expected_errors=(), slow=(), streams=None, site=None, prefix="",
-                 path="index.html"):
+                 path="index.html", phone=None):
         self.args, self.expected_errors = args, expected_errors
         self.sheets = Sheets(os.path.join(args.source, "res"))
         self.server = harness.Server(site or args.site, missing, extra, slow, streams, prefix)
@@ -56,6 +57,8 @@ class Page(BoardView):
         if before_load:
             self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                                 {"source": before_load})
+        if phone:
+            self.browser.emulate_phone(*phone)
         self.browser.open(self.server.url(path, query))
 
     def close(self):
@@ -264,6 +267,183 @@ def case_pause(args):
         page.menu("g", "p")
         page.wait_checked(102, False, "Pause unchecked")
         page.wait_board(lambda c: heads(c) != before, "the snake to go on")
+    finally:
+        page.close()
+
+
+SEEN = ("window.snakeSeen = [];"
+        " document.addEventListener('visibilitychange', () => snakeSeen.push(document.visibilityState));")
+
+
+def hide(page):
+    """The page hidden as a player hides it, by another tab brought in front of it, and shown
+    again: the log's length before."""
+    driver, mark = page.browser.driver, len(page.log())
+    game = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    driver.close()
+    driver.switch_to.window(game)
+    wait_until(lambda: page.browser.run("return snakeSeen.slice(-2).join();") == "hidden,visible",
+               10, "the page hidden and shown again")
+    return mark
+
+
+def after_hiding(page, mark):
+    """What the game took from the page's hiding: its Pause marks set since `mark`, once Old
+    apple, chosen after it, has come through (input comes in order)."""
+    page.menu("o", "o")
+    page.wait_log("Old apple chosen after the hiding", since=mark, what="check", id=205)
+    return [e["checked"] for e in page.log(mark) if e["what"] == "check" and e["id"] == 102]
+
+
+def case_hidden(args):
+    """The page hidden (another tab in front) while a game runs sends Game > Pause's command: the
+    game is paused when the player comes back, and goes on with Pause as any pause does. Hidden
+    while no game runs it sends nothing: on the start board (where the first Pause would start
+    one), while paused (where it would go on) and after the game's end. The session records the
+    command, and replays alike."""
+    page = Page(args, before_load=SEEN)
+    try:
+        page.start()
+        if after_hiding(page, hide(page)):
+            raise Failure("hidden on the start board, the page sent Pause, which starts a game")
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 2 for (x, y), code in heads(c)),
+                        "the snake under way")
+        mark = hide(page)
+        page.wait_log("Pause checked by the hiding", since=mark, what="check", id=102, checked=True)
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        before = heads(page.cells())
+        if after_hiding(page, hide(page)):
+            raise Failure("hidden while paused, the page sent Pause, which goes on")
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:  # five ticks of a slow game
+            if heads(page.cells()) != before:
+                raise Failure("the snake moved on after the page was shown again")
+        mark = len(page.log())
+        page.menu("g", "p")
+        page.wait_log("Pause taken off", since=mark, what="check", id=102, checked=False)
+        page.wait_board(lambda c: heads(c) != before, "the snake to go on")
+        box = play_to_the_box(page, started=mark)
+        if after_hiding(page, hide(page)) != []:
+            raise Failure("hidden after the game's end, the page sent Pause")
+        page.browser.keys("ESCAPE")
+        page.ended()
+        recorded = page.browser.run("return window.snakeTest.file('snake.session');")
+        commands = [line for line in recorded.splitlines() if line.startswith("command ")]
+        if commands != ["command 205", "command 101", "command 102", "command 205", "command 102",
+                        "command 205"]:
+            raise Failure("the session recorded %r" % commands)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "hidden.session")
+            with open(path, "w") as f:
+                f.write(recorded)
+            code, texts, _, errors = sessions.replay(args.headless, path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
+                code, texts, box["text"], errors))
+    finally:
+        page.close()
+
+
+# A gamepad that a test holds: navigator.getGamepads() gives it, in the standard mapping, from
+# the buttons and axes in window.snakePad, until it is plugged in with no pad at all.
+STAND_IN_PAD = """
+window.snakePad = {buttons: new Array(17).fill(false), axes: [0, 0, 0, 0]};
+navigator.getGamepads = function() {
+  const held = window.snakePad;
+  return [{id: 'a stand-in pad', index: 0, connected: true, mapping: 'standard',
+           timestamp: performance.now(), axes: held.axes.slice(),
+           buttons: held.buttons.map(p => ({pressed: p, touched: p, value: p ? 1 : 0}))},
+          null, null, null];
+};
+"""
+PAD_A, PAD_B, PAD_START, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT = 0, 1, 9, 12, 13, 14, 15
+PAD_NOTHING = (1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 16)  # every other button of the standard pad
+
+
+def hold_pad(page, buttons=(), stick=(0, 0)):
+    """The stand-in pad held so: these buttons pressed, the others let go, the left stick at
+    (x, y) from -1 to 1; returns once the game has read it."""
+    mark = len(page.log())
+    page.browser.run("snakePad.buttons = snakePad.buttons.map((_, i) => arguments[0].includes(i));"
+                     "snakePad.axes = [arguments[1], arguments[2], 0, 0];",
+                     list(buttons), stick[0], stick[1])
+    mask = sum(1 << b for b in buttons)
+    page.wait_log("the pad read as held", since=mark, what="pad", buttons=mask)
+
+
+def case_gamepad(args):
+    """A gamepad (a stand-in for navigator.getGamepads, in the standard mapping): A presses the
+    dialog's button and closes the message box; the d-pad and the left stick steer, the stick
+    once as it crosses into a direction (held there it sends nothing more); Start is Game >
+    Pause; no other button does anything, none quits; while a menu is open the pad reaches
+    nothing. The session holds what the keyboard and the menu would have sent, and replays
+    alike."""
+    page = Page(args, before_load=STAND_IN_PAD)
+    browser = page.browser
+    try:
+        wait_until(lambda: browser.shown(".snake-dialog .snake-button"), 20, "the dialog")
+        browser.run("window.dispatchEvent(new Event('gamepadconnected'));")  # plugged in
+        hold_pad(page, [PAD_A])
+        wait_until(lambda: browser.shown(".snake-canvas") and page.grab_client(), 20,
+                   "the window after A on the dialog")
+        hold_pad(page)
+        page.wait_start_head("the board's first head", 20)
+        mark = page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)), "the snake under way")
+        hold_pad(page, [PAD_DOWN])
+        page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 5 for (x, y), code in heads(c)),
+                        "the head down by the d-pad, five cells")
+        hold_pad(page, [], (0.9, 0.2))
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x >= 12 for (x, y), code in heads(c)),
+                        "the head right by the stick, to column 12")
+        hold_pad(page, [PAD_UP], (0.9, 0.2))  # the stick held right sends nothing more
+        page.wait_board(lambda c: any(code == HEAD_UP for _, code in heads(c)),
+                        "the head up by the d-pad, the stick still held right")
+        hold_pad(page, [], (-0.8, 0.3))
+        page.wait_board(lambda c: any(code == HEAD_LEFT for _, code in heads(c)),
+                        "the head left by the stick")
+        hold_pad(page, [PAD_START])
+        page.wait_log("Pause checked by Start", since=mark, what="check", id=102, checked=True)
+        hold_pad(page)
+        # A menu open takes nothing of the pad: Start and the d-pad pressed while it is open, and
+        # still held as it closes, do nothing.
+        browser.alt("g")
+        wait_until(lambda: browser.shown(".snake-popup"), 5, "the Game menu")
+        held = len(page.log())
+        hold_pad(page, [PAD_START, PAD_RIGHT])
+        browser.keys("ESCAPE")
+        wait_until(lambda: not browser.shown(".snake-popup"), 5, "the menu closed")
+        hold_pad(page)
+        if after_hiding(page, held):
+            raise Failure("the pad's Start reached the game through an open menu")
+        # Start with every other button at once: only Start does anything.
+        hold_pad(page, [PAD_START] + list(PAD_NOTHING))
+        page.wait_log("Pause taken off by Start", since=held, what="check", id=102, checked=False)
+        hold_pad(page)
+        box = page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+        hold_pad(page, [PAD_A, PAD_B])
+        page.wait_log("the box closed by A", since=mark, what="box", op="close")
+        hold_pad(page)
+        if browser.exit_code() is not None:
+            raise Failure("a pad's button ended the game")
+        browser.keys("ESCAPE")
+        page.ended()
+        recorded = browser.run("return window.snakeTest.file('snake.session');")
+        lines = [line for line in recorded.splitlines() if line.startswith(("key ", "command "))]
+        if lines != ["command 101", "key 40", "key 39", "key 38", "key 37", "command 102",
+                     "command 205", "command 102", "key 27"]:
+            raise Failure("the session recorded %r" % lines)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "pad.session")
+            with open(path, "w") as f:
+                f.write(recorded)
+            code, texts, _, errors = sessions.replay(args.headless, path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
+                code, texts, box["text"], errors))
     finally:
         page.close()
 
@@ -959,6 +1139,217 @@ def case_scaled(args, scale):
         page.close()
 
 
+# Touch screens: CSS pixels, device pixels per CSS pixel, and the whole number of device pixels
+# per game pixel the dialog and the window are shown at, the largest that fits.
+PHONES = {
+    "phone_portrait": (390, 844, 3, 3, 2),
+    "phone_landscape": (844, 390, 3, 2, 2),
+    "phone_small": (320, 480, 2, 1, 1),
+    "phone_small_landscape": (480, 320, 2, 1, 1),
+    "tablet": (768, 1024, 2, 2, 2),
+}
+SCROLLED = "return [scrollX, scrollY, visualViewport.scale, visualViewport.offsetLeft, " \
+           "visualViewport.offsetTop];"
+
+
+def device_rect(page, css):
+    """(x, y, width, height) of an element in device pixels, as the screen shows it."""
+    return tuple(round(v) for v in page.browser.run(
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height].map(v => v * devicePixelRatio);", css))
+
+
+def check_on_screen(page, css, screen):
+    """The element lies whole inside the screen (width, height in device pixels)."""
+    x, y, w, h = device_rect(page, css)
+    if x < 0 or y < 0 or x + w > screen[0] or y + h > screen[1]:
+        raise Failure("%s at %r is not inside the %d x %d screen" % (css, (x, y, w, h), *screen))
+    return x, y, w, h
+
+
+def check_crisp(page, css, picture, block):
+    """The element shows the picture on the screen with each of its pixels a block x block
+    square of device pixels, never smoothed, where its box lies (to a device pixel: a box a
+    third of a page pixel off the page's grid is drawn on the next device pixel)."""
+    x, y, w, h = device_rect(page, css)
+    if (w, h) != (block * picture.width, block * picture.height):
+        raise Failure("%s is %d x %d device pixels, not %d times %d x %d" % (
+            css, w, h, block, picture.width, picture.height))
+    screen, want = page.screen(), enlarged(picture, block)
+    tries = [(x, y)] + [(x + dx, y + dy) for dy in (-1, 0, 1) for dx in (-1, 0, 1) if dx or dy]
+    for at in tries:
+        if screen.crop(at[0], at[1], w, h).rgb == want.rgb:
+            return
+    wrong = screen.crop(x, y, w, h).differing_pixels(want)
+    raise Failure("%d device pixels of %s differ from its picture at %d per pixel, the first "
+                  "at %r" % (len(wrong), css, block, wrong[0]))
+
+
+def check_nearest(page, css, picture):
+    """The element shows the picture scaled down, each device pixel wholly inside its box the
+    colour of one of the picture's pixels about where it falls (nearest neighbour), never a blend
+    of them (its edges, between two device pixels, are the frame's and its own blended)."""
+    left, top, right, bottom = page.browser.run(
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [r.left, r.top, r.right, r.bottom].map(v => v * devicePixelRatio);", css)
+    x, y = math.ceil(left), math.ceil(top)
+    w, h = math.floor(right) - x, math.floor(bottom) - y
+    shown = page.screen().crop(x, y, w, h)
+    across, down = picture.width / (right - left), picture.height / (bottom - top)
+    for row in range(h):
+        near_y = int((y + row + 0.5 - top) * down)
+        rows = range(max(0, near_y - 1), min(picture.height, near_y + 2))
+        for column in range(w):
+            near_x = int((x + column + 0.5 - left) * across)
+            got = shown.pixel(column, row)
+            if not any(got == picture.pixel(px, py) for py in rows
+                       for px in range(max(0, near_x - 1), min(picture.width, near_x + 2))):
+                raise Failure("%s's device pixel %d,%d is %r, of none of the picture's pixels "
+                              "about %d,%d" % (css, column, row, got, near_x, near_y))
+
+
+def case_narrow(args):
+    """In a desktop browser window narrower than the game's window, the dialog (which fits) is
+    as it always was and the window is scaled down to the window's width, whole, nearest
+    neighbour: a screen too small for one device pixel a game pixel."""
+    page = Page(args, size=(500, 700))  # headless Chromium's narrowest, the game's window 518
+    browser = page.browser
+    try:
+        wait_until(lambda: browser.shown(".snake-picture img"), 20, "the dialog's picture")
+        if browser.run("return document.querySelector('.snake-dialog').style.transform;"):
+            raise Failure("the dialog, which fits, is scaled")
+        check_crisp(page, ".snake-picture img", page.sheets.dial, 1)
+        page.start()
+        room = browser.run("return document.getElementById('desk').clientWidth;")
+        x, y, w, h = page.rect(".snake-window")
+        if x < 0 or x + w > room or w < room - 1:
+            raise Failure("the window lies at %r in a desk %d wide" % ((x, y, w, h), room))
+        page.new_game()
+        page.menu("g", "p")
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        check_nearest(page, ".snake-canvas", page.grab_client())
+    finally:
+        page.close()
+
+
+def case_phone(args, width, height, ratio, dialog_block, window_block):
+    """On a touch screen (portrait, landscape, the smallest, a tablet) the dialog and the window
+    lie whole inside the screen, each at the largest whole number of device pixels per game
+    pixel that fits, pixel for pixel; the pad and the page's buttons lie beside them, on the
+    screen too. Taps reach the dialog's button, the menus and the message box; a swipe on the
+    board turns the snake, once a stroke (a stroke too short sends nothing), the pad's arrows
+    turn it and its Pause pauses and goes on; no stroke over the game scrolls or zooms the page,
+    though it can scroll, and a finger's long press there opens no menu and selects nothing. The
+    session records the keys and commands and replays alike."""
+    page = Page(args, phone=(width, height, ratio))
+    browser = page.browser
+    screen = (round(width * ratio), round(height * ratio))
+    try:
+        wait_until(lambda: browser.shown(".snake-picture img"), 20, "the dialog's picture")
+        check_on_screen(page, ".snake-dialog", screen)
+        check_crisp(page, ".snake-picture img", page.sheets.dial, dialog_block)
+        # Room below the screen, so that a stroke that scrolled would show it.
+        browser.run("const room = document.createElement('div'); room.id = 'room';"
+                    "room.style.cssText = 'flex: none; height: 2000px'; document.body.append(room);")
+        browser.tap(".snake-dialog .snake-button")
+        wait_until(lambda: browser.shown(".snake-canvas") and page.grab_client(), 20, "the window")
+        page.wait_start_head("the board's first head", 20)
+        window = check_on_screen(page, ".snake-window", screen)
+        own = browser.run("const e = document.querySelector('.snake-window');"
+                          "return [e.offsetWidth, e.offsetHeight];")
+        if window[2:] != (window_block * own[0], window_block * own[1]):
+            raise Failure("the window is %r device pixels, not %d times its %r" % (
+                window[2:], window_block, own))
+        for css in (".snake-pad-up", ".snake-pad-left", ".snake-pad-right", ".snake-pad-down",
+                    ".snake-pad-pause", "#save", ".snake-open-session", ".snake-how summary"):
+            if overlap(check_on_screen(page, css, screen), window):
+                raise Failure("%s lies over the window" % css)
+
+        mark = len(page.log())
+        browser.tap(".snake-menu-title:nth-child(1)")
+        wait_until(lambda: browser.shown("[data-command='101']"), 5, "the Game menu tapped open")
+        browser.tap("[data-command='101']")
+        page.wait_log("New Game tapped", since=mark, what="menu", op="choose", id=101)
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the head moving right along the top row")
+        x, y = browser.centre(".snake-canvas")
+        browser.stroke(x, y, 4, 60)
+        cells = page.wait_board(lambda c: any(code == HEAD_DOWN and y >= 1
+                                              for (x, y), code in heads(c)),
+                                "the head turned down by a swipe")
+        (column, _), _ = heads(cells)[0]
+        browser.stroke(x, y, -10, 0)  # too short: nothing
+        browser.tap(".snake-pad-right")
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and x > column
+                                      for (x, y), code in heads(c)),
+                        "the head turned right by the pad")
+        # Strokes over the pad (from the middle of its arrows, no button) and the desk around the
+        # window (its widest margin, where one is wide enough that a finger there is on nothing
+        # else: the browser takes a touch near a button for one on it) scroll nothing either.
+        px, py = browser.centre(".snake-pad-arrows")
+        browser.stroke(px, py, 0, -200)
+        desk = browser.run("const r = document.getElementById('desk').getBoundingClientRect();"
+                           "return [r.left, r.top, r.right, r.bottom];")
+        left, top = window[0] / ratio, window[1] / ratio
+        right, bottom = left + window[2] / ratio, top + window[3] / ratio
+        margins = [(left - desk[0], ((desk[0] + left) / 2, (top + bottom) / 2)),
+                   (desk[2] - right, ((right + desk[2]) / 2, (top + bottom) / 2)),
+                   (top - desk[1], ((left + right) / 2, (desk[1] + top) / 2)),
+                   (desk[3] - bottom, ((left + right) / 2, (bottom + desk[3]) / 2))]
+        wide, (mx, my) = max(margins)
+        if wide >= 40:
+            browser.stroke(mx, my, 0, -200 if my > height / 2 else 200)
+        if browser.run(SCROLLED) != [0, 0, 1, 0, 0]:
+            raise Failure("strokes over the game scrolled or zoomed the page: %r" %
+                          browser.run(SCROLLED))
+        # Headless Chromium makes no long press of a finger: what the page does with one's menu,
+        # and that nothing over the game can be selected, are read instead.
+        menus = browser.run(
+            "return ['touch', 'mouse'].map(kind => { const e = new PointerEvent('contextmenu',"
+            " {pointerType: kind, bubbles: true, cancelable: true});"
+            " document.querySelector('.snake-canvas').dispatchEvent(e); return e.defaultPrevented; });")
+        if menus != [True, False]:
+            raise Failure("a long press's menu over the board is refused %r, a mouse's %r" % tuple(menus))
+        for css in (".snake-play", ".snake-pad-pause"):
+            style = browser.run("const s = getComputedStyle(document.querySelector(arguments[0]));"
+                                "return [s.userSelect, s.touchAction];", css)
+            if style != ["none", "none"]:
+                raise Failure("%s can be selected or panned: %r" % (css, style))
+
+        browser.tap(".snake-pad-pause")
+        page.wait_checked(102, True, "Pause checked by the pad")
+        wait_until(lambda: page.overlay_shown("PauseOverlay"), 10, "the pause overlay")
+        check_crisp(page, ".snake-canvas", page.grab_client(), window_block)
+        browser.tap(".snake-pad-pause")
+        page.wait_checked(102, False, "Pause unchecked by the pad")
+        browser.tap(".snake-pad-up")
+        page.wait_log("the message box", since=mark, timeout=30, what="box", op="open")
+        box = page.log(mark)[-1]
+        browser.tap(".snake-box .snake-button")
+        page.wait_log("the box closed by a tap", since=mark, what="box", op="close")
+
+        browser.tap(".snake-close")
+        page.ended()
+        recorded = browser.run("return window.snakeTest.file('snake.session');")
+        keys = [line for line in recorded.splitlines() if line.startswith(("key ", "command "))]
+        if keys != ["command 101", "key 40", "key 39", "command 102", "command 102", "key 38"]:
+            raise Failure("the session recorded %r" % keys)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "touched.session")
+            with open(path, "w") as f:
+                f.write(recorded)
+            code, texts, _, errors = sessions.replay(args.headless, path)
+        if code != 0 or texts != [box["text"]]:
+            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
+                code, texts, box["text"], errors))
+        # The page itself could scroll all along: a stroke on its buttons below the game does.
+        browser.stroke(width / 2, height - 4, 0, -200)
+        wait_until(lambda: browser.run("return scrollY;") > 0, 5, "the page scrolled below the game")
+    finally:
+        page.close()
+
+
 HEAD = b"snake-session 1\nbest 0\nclock 5\nidle 0 13\n"
 BAD_SESSIONS = {
     "malformed": (HEAD + b"tick x\nend\n", "line 5: a time change is a whole number"),
@@ -1628,10 +2019,15 @@ CASES = {
     "new_build": case_new_build,
     "sub_path": case_sub_path,
     "play_again_clean": case_play_again_clean,
+    "narrow": case_narrow,
+    "hidden": case_hidden,
+    "gamepad": case_gamepad,
 }
 for _scale in (1.5, 2, 3):
     CASES["scaled_" + str(_scale).replace(".", "_")] = \
         (lambda scale: lambda args: case_scaled(args, scale))(_scale)
+for _name, _phone in PHONES.items():
+    CASES[_name] = (lambda phone: lambda args: case_phone(args, *phone))(_phone)
 for _how in ("escape", "exit", "close_box"):
     CASES["close_" + _how] = (lambda how: lambda args: case_close(args, how))(_how)
 for _path in ("res/dial.bmp", "res/sys.bmp", "sound/music.opus"):

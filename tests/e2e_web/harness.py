@@ -276,3 +276,36 @@ class Browser:
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
+
+    # ---- a phone, through Chromium's DevTools protocol -------------------------------------------
+    def emulate_phone(self, width, height, ratio):
+        """A touch screen of width x height CSS pixels at `ratio` device pixels each, as a phone's
+        browser has it (its viewport, text and zooming a phone's), from the next page on."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 5})
+
+    def centre(self, css):
+        """The middle of the element, in CSS pixels of the viewport."""
+        return self.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                        "return [r.left + r.width / 2, r.top + r.height / 2];", css)
+
+    def touch(self, kind, points):
+        """One touch event as the screen sends it: touchStart, touchMove, touchEnd with the
+        points (x, y) touching."""
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y} for x, y in points]})
+
+    def tap(self, css):
+        """A finger's tap on the middle of the element."""
+        x, y = self.centre(css)
+        self.touch("touchStart", [(x, y)])
+        self.touch("touchEnd", [])
+
+    def stroke(self, x, y, dx, dy, steps=6):
+        """A finger put down at x, y, drawn dx, dy in `steps` moves and lifted."""
+        self.touch("touchStart", [(x, y)])
+        for step in range(1, steps + 1):
+            self.touch("touchMove", [(x + dx * step / steps, y + dy * step / steps)])
+        self.touch("touchEnd", [])
