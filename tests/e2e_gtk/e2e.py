@@ -989,7 +989,7 @@ def case_no_display(args):
 
 FAULTY_FILES = ["res/sys.bmp", "res/snake.bmp", "res/dial.bmp", "res/france.ico",
                 "sound/pop.wav", "sound/end.wav", "sound/tankyou.wav", "sound/music.mid",
-                "res/snake.sna"]
+                GAME_SOUNDFONT, "res/snake.sna"]
 
 
 def fault_missing(path):
@@ -1190,6 +1190,12 @@ def case_faults(args, name):
                               % grown)
             play.menu("o", "m")
             game.wait_line(r"check 201 1$", after=at)
+            if name == GAME_SOUNDFONT:
+                # The music plays with the system's soundfont instead.
+                game.wait_line(r"midi-open \d+$", after=at)
+                if soundfont_used(game, at) == os.path.realpath(
+                        os.path.join(play.session.folder, name)):
+                    raise Failure("the music played with the faulty soundfont")
             if name == "sound/tankyou.wav":
                 game.wait_line(r"midi-open \d+$", after=at)  # the soundfont is in memory
                 peak_before = peak_memory(pid)
