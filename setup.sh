@@ -28,7 +28,7 @@ EOF
 
 build_packages=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev
   libbenchmark-dev libstb-dev nlohmann-json3-dev libgtk-3-dev libx11-dev libasound2-dev libsdl2-dev
-  libfluidsynth-dev timgm6mb-soundfont
+  libfluidsynth-dev timgm6mb-soundfont  # the game's soundfont is cut from TimGM6mb at build time
   librsvg2-common)  # GTK's SVG loader, only recommended by GTK: a menu's check mark is an SVG
 test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   sway wtype grim weston  # the Wayland cases: headless compositors, keys and screenshots

@@ -21,9 +21,10 @@ struct AudioModule {
   void* (*loadWave)(const void* bytes, std::size_t size);
   void (*playWave)(void* wave);  // cuts off the one playing
   void (*haltWave)();
-  // A piece of music from a MIDI file's bytes (copied), or null; played once from its start,
-  // freed (and halted) when closed, with the soundfont it was played with.
-  void* (*loadMusic)(const void* bytes, std::size_t size);
+  // A piece of music from a MIDI file's bytes (copied) with the soundfonts (paths separated by
+  // ':' or ';', each loaded in turn; none when empty), or null; played once from its start,
+  // freed (and halted) when closed, with the soundfonts it was played with.
+  void* (*loadMusic)(const void* bytes, std::size_t size, const char* soundfonts);
   void (*playMusic)(void* music);
   void (*freeMusic)(void* music);
 };

@@ -3,7 +3,6 @@
 // music is first switched on, and is mixed here under the wave playing.
 #include <SDL.h>
 #include <dlfcn.h>
-#include <unistd.h>
 #if SNAKE_QUIET_ALSA
 #include <alsa/error.h>
 #endif
@@ -46,11 +45,6 @@ bool musicSounding = false;
 const gtkhost::MusicModule* music = nullptr;
 bool musicTried = false;
 bool musicOpen = false;
-char soundfonts[4096] = "";
-
-void SetSoundfonts(const char* paths) {
-  std::strncpy(soundfonts, paths != nullptr ? paths : "", sizeof soundfonts - 1);
-}
 
 void Mix(void*, Uint8* stream, int length) {
   if (musicSounding) {
@@ -84,19 +78,6 @@ bool Open(char* driver, std::size_t size) {
     return false;
   }
   SDL_PauseAudioDevice(device, 0);
-  // MIDI through FluidSynth with a General MIDI soundfont, unless the player names one: the
-  // first of SNAKE_SOUNDFONTS (CMakeLists.txt) that is there, TimGM6mb before the system's
-  // default, as FluidSynth holds the whole soundfont in memory while the music plays.
-  constexpr const char* Soundfonts[] = {SNAKE_SOUNDFONTS};
-  const char* named = SDL_getenv("SDL_SOUNDFONTS");
-  SetSoundfonts(named);
-  for (const char* soundfont : Soundfonts) {
-    if (named != nullptr) break;
-    if (access(soundfont, R_OK) == 0) {
-      SetSoundfonts(soundfont);
-      break;
-    }
-  }
   const char* name = SDL_GetCurrentAudioDriver();
   std::strncpy(driver, name != nullptr ? name : "", size - 1);
   driver[size - 1] = '\0';
@@ -182,9 +163,10 @@ bool MusicReady() {
   return music != nullptr;
 }
 
-// Only one piece of music is open at a time; its handle is this flag's address.
-void* LoadMusic(const void* bytes, std::size_t size) {
-  if (musicOpen || soundfonts[0] == '\0' || !MusicReady()) return nullptr;
+// Only one piece of music is open at a time; its handle is this flag's address. Without a
+// soundfont FluidSynth is not loaded at all.
+void* LoadMusic(const void* bytes, std::size_t size, const char* soundfonts) {
+  if (musicOpen || soundfonts == nullptr || soundfonts[0] == '\0' || !MusicReady()) return nullptr;
   if (!music->open(bytes, size, soundfonts, Rate)) return nullptr;
   musicOpen = true;
   return &musicOpen;

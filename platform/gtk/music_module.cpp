@@ -77,16 +77,23 @@ bool MakeSynth(int sampleRate) {
 }
 
 // Whether the file is a SoundFont 2 file: a regular file that starts "RIFF", its length,
-// "sfbk". FluidSynth hands a file its own loader refuses to libinstpatch, which reports on
-// standard error what it makes of it; and a named pipe would hold the game up.
+// "sfbk", and is exactly as long as that says, as FluidSynth's own loader wants it. FluidSynth
+// hands a file its loader refuses to libinstpatch, which reports on standard error what it
+// makes of it (of a file cut short or with bytes after its end, a critical warning); and a
+// named pipe would hold the game up.
 bool IsSoundfont(const char* path) {
   const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file < 0) return false;
   struct stat facts;
-  char head[12];
-  const bool is = fstat(file, &facts) == 0 && S_ISREG(facts.st_mode) &&
-                  read(file, head, sizeof head) == sizeof head &&
-                  std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  unsigned char head[12];
+  bool is = fstat(file, &facts) == 0 && S_ISREG(facts.st_mode) &&
+            read(file, head, sizeof head) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
+            std::memcmp(head + 8, "sfbk", 4) == 0;
+  if (is) {
+    const std::uint32_t length =
+        head[4] | head[5] << 8 | head[6] << 16 | static_cast<std::uint32_t>(head[7]) << 24;
+    is = static_cast<unsigned long long>(facts.st_size) == 8ull + length;
+  }
   close(file);
   return is;
 }

@@ -30,7 +30,8 @@ install(FILES deb/copyright ${SNAKE_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DO
 # Everything `cmake --install` puts in place, to build before packaging without the tests
 # (cmake --build --preset release --target snake-files); a module the game loads at run time
 # belongs here too.
-add_custom_target(snake-files DEPENDS snake snake-audio snake-music snake-pad snake-icon snake-man snake-changelog)
+add_custom_target(snake-files DEPENDS snake snake-audio snake-music snake-pad snake-soundfont
+                  snake-icon snake-man snake-changelog)
 
 set(CPACK_PACKAGE_NAME snake)
 set(CPACK_PACKAGE_VERSION ${SNAKE_VERSION})

@@ -6,11 +6,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gtk/audio.h"
 #include "platform/gtk/host.h"
 #include "platform/gtk/wave_format.h"
+#include "platform/posix/folders.h"
 
 namespace gtkhost {
 
@@ -94,6 +97,39 @@ void* FindWave(const char* gameName) {
   return chunk;
 }
 
+// The soundfonts the tune may be played with, best first: the player's own when SDL_SOUNDFONTS
+// names them (as SDL_mixer took it), and nothing else; else the game's own, found as its other
+// files are (TimGM6mb cut down to the tune: FluidSynth holds all of a soundfont while it plays),
+// then the first of the system's General MIDI soundfonts (SNAKE_SOUNDFONTS) that is there.
+struct Soundfonts {
+  const char* choice[2];
+  int count = 0;
+  char game[posixhost::PathRoom];
+};
+
+void FindSoundfonts(Soundfonts& found) {
+  if (const char* named = std::getenv("SDL_SOUNDFONTS"); named != nullptr) {
+    found.choice[found.count++] = named;
+    return;
+  }
+  // Through the game's checked open: a regular file, and a missing one is named once.
+  const platform::Handle file = platform::OpenFile(platform::FilePlace::Game, SNAKE_GAME_SOUNDFONT,
+                                                   platform::FileAccess::ReadExisting);
+  if (file != 0) {
+    platform::CloseFile(file);
+    std::snprintf(found.game, sizeof found.game, "%s",
+                  platform::FilePath(platform::FilePlace::Game, SNAKE_GAME_SOUNDFONT));
+    found.choice[found.count++] = found.game;
+  }
+  constexpr const char* System[] = {SNAKE_SOUNDFONTS};
+  for (const char* soundfont : System) {
+    if (access(soundfont, R_OK) == 0) {
+      found.choice[found.count++] = soundfont;
+      return;
+    }
+  }
+}
+
 // The allocator's free pages go back to the system, wherever they lie in its heaps.
 void GiveBackFreedMemory() {
 #ifdef __GLIBC__
@@ -145,14 +181,22 @@ std::uint32_t OpenMidi(const char* gameName) {
   const std::size_t size =
       gtkhost::ReadSound(gameName, gtkhost::musicBytes, gtkhost::MaxMusicBytes);
   if (size == 0) return 0;
-  gtkhost::music = gtkhost::audio->loadMusic(gtkhost::musicBytes, size);
-  // FluidSynth has read the soundfont and freed what it parsed it with, about 2.7 MiB in small
-  // blocks among the ones it keeps: give those pages back to the system at once.
+  gtkhost::Soundfonts soundfonts;
+  gtkhost::FindSoundfonts(soundfonts);
+  // A game's soundfont that FluidSynth cannot load leaves the system's.
+  const char* soundfont = nullptr;
+  for (int i = 0; i < soundfonts.count && gtkhost::music == nullptr; ++i) {
+    soundfont = soundfonts.choice[i];
+    gtkhost::music = gtkhost::audio->loadMusic(gtkhost::musicBytes, size, soundfont);
+  }
+  // FluidSynth has read the soundfont and freed what it parsed it with, in small blocks among
+  // the ones it keeps: give those pages back to the system at once.
   gtkhost::GiveBackFreedMemory();
   if (gtkhost::music == nullptr) return 0;
   gtkhost::lastDevice += 1;
   if (gtkhost::lastDevice == 0) gtkhost::lastDevice = 1;
   gtkhost::musicDevice = gtkhost::lastDevice;
+  gtkhost::Report("soundfont %s", soundfont);
   gtkhost::Report("midi-open %u", gtkhost::musicDevice);
   return gtkhost::musicDevice;
 }

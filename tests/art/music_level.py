@@ -5,8 +5,9 @@
 
 The game's music module plays MIDI through FluidSynth at the gain SNAKE_MUSIC_GAIN in
 CMakeLists.txt (1.2; FluidSynth's own default is 0.2), so the tune is rendered at that gain
-with the soundfont the game takes: the first of the game's own list (SNAKE_SOUNDFONTS in
-CMakeLists.txt, given here in its order) that can be read. A player's SDL_SOUNDFONTS is left
+with the soundfont the game takes: the first of the game's own list (its own soundfont as the
+build made it, then SNAKE_SOUNDFONTS in CMakeLists.txt, given here in that order) that can be
+read. A player's SDL_SOUNDFONTS is left
 aside: the level is the one players hear by default. Its loudest sample must stay near
 -12 dBFS: a wave peaking at -6 dBFS over it then still fits under full scale, and the tune is
 not so quiet that it is lost.

@@ -1,5 +1,6 @@
 // The audio module as the GTK host loads it, on SDL's disk driver: Music On and Off over and
-// over with the real soundfont and the game's tune, the heap measured between the rounds.
+// over with the game's tune and soundfont (and the whole TimGM6mb it is made from, the system's
+// fall-back), the heap measured between the rounds.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -21,7 +22,11 @@
 
 namespace {
 
-constexpr const char* Soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// The game's own, as the build makes it, and the whole soundfont it is made from.
+constexpr const char* GameSoundfont = SNAKE_GAME_SOUNDFONT_FILE;
+constexpr const char* WholeSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+bool Readable(const char* path) { return access(path, R_OK) == 0; }
 
 std::vector<char> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,14 +50,13 @@ long long HeapHeld() {
 class AudioModuleTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (access(Soundfont, R_OK) != 0) return;
+    if (!Readable(GameSoundfont) || !Readable(WholeSoundfont)) return;
     // The disk driver writes what the device plays to a file of this process's own, a buffer
     // of 23 ms every 5 ms: the test waits for the file to grow, never for a time.
     output = testing::TempDir() + "snake-audio-test-" + std::to_string(getpid()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "5", 1);
-    setenv("SDL_SOUNDFONTS", Soundfont, 1);
     library = dlopen(SNAKE_AUDIO_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry =
@@ -75,12 +79,13 @@ class AudioModuleTest : public testing::Test {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the heap is AddressSanitizer's, which mallinfo2 does not see";
 #endif
-    if (access(Soundfont, R_OK) != 0) {
+    if (!Readable(WholeSoundfont)) {
       // With CI=true, where setup.sh has installed it, a missing soundfont fails.
       const char* ci = getenv("CI");
-      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << Soundfont << " is missing";
-      GTEST_SKIP() << Soundfont << " is not installed";
+      if (ci != nullptr && std::string_view(ci) == "true") FAIL() << WholeSoundfont << " is missing";
+      GTEST_SKIP() << WholeSoundfont << " is not installed";
     }
+    ASSERT_TRUE(Readable(GameSoundfont)) << "the build made no " << GameSoundfont;
   }
 
   // Waits until the device has written `seconds` more of sound (16-bit stereo, 44.1 kHz).
@@ -95,8 +100,8 @@ class AudioModuleTest : public testing::Test {
 
   // Music On, some of the tune played, Music Off, as the host does it (the heap trimmed).
   // `playing` is the heap in use while the tune played.
-  static void PlayARound(long long& playing) {
-    void* music = audio->loadMusic(tune.data(), tune.size());
+  static void PlayARound(long long& playing, const char* soundfont) {
+    void* music = audio->loadMusic(tune.data(), tune.size(), soundfont);
     ASSERT_NE(music, nullptr);
     audio->playMusic(music);
     Render(0.2);
@@ -106,9 +111,33 @@ class AudioModuleTest : public testing::Test {
   }
 
   // Rounds until one fails.
-  static void PlayRounds(int rounds) {
+  static void PlayRounds(int rounds, const char* soundfont) {
     long long playing = 0;
-    for (int i = 0; i < rounds && !HasFatalFailure(); ++i) PlayARound(playing);
+    for (int i = 0; i < rounds && !HasFatalFailure(); ++i) PlayARound(playing, soundfont);
+  }
+
+  // The first Music On, run on its own as ctest runs each case: it makes the synthesizer too.
+  // The heap held while the tune plays.
+  static long long FirstMusicOn(const char* soundfont) {
+    const long long before = HeapHeld();
+    void* music = audio->loadMusic(tune.data(), tune.size(), soundfont);
+    EXPECT_NE(music, nullptr);
+    if (music == nullptr) return 0;
+    audio->playMusic(music);
+    Render(0.2);
+    const long long playing = HeapHeld() - before;
+    audio->freeMusic(music);
+    malloc_trim(0);
+    return playing;
+  }
+
+  // Music On and Off once, after a first round: the heap while it plays and after, from before.
+  static void SecondRound(const char* soundfont, long long& playing, long long& after) {
+    PlayRounds(1, soundfont);
+    const long long before = HeapInUse();
+    PlayARound(playing, soundfont);
+    playing -= before;
+    after = HeapInUse() - before;
   }
 
   static inline void* library = nullptr;
@@ -119,14 +148,14 @@ class AudioModuleTest : public testing::Test {
 
 TEST_F(AudioModuleTest, MusicOnAndOffAgainAndAgainLeaksNothing) {
   // The first rounds load FluidSynth and make what it keeps for the run.
-  PlayRounds(3);
+  PlayRounds(3, GameSoundfont);
   // Two runs of rounds: a leak grows the heap in each, while something made once in a run
   // (seen on a loaded machine: 10 KB, once) grows it in one only.
   constexpr int Rounds = 40;
   long long growth[2] = {};
   for (long long& grown : growth) {
     const long long before = HeapInUse();
-    PlayRounds(Rounds);
+    PlayRounds(Rounds, GameSoundfont);
     ASSERT_FALSE(HasFatalFailure());
     grown = HeapInUse() - before;
   }
@@ -137,28 +166,36 @@ TEST_F(AudioModuleTest, MusicOnAndOffAgainAndAgainLeaksNothing) {
 }
 
 TEST_F(AudioModuleTest, TheSoundfontGoesWhenTheMusicIsSwitchedOff) {
-  PlayRounds(1);
-  const long long before = HeapInUse();
-  long long playing = 0;
-  PlayARound(playing);
+  // The whole TimGM6mb, as the system's fall-back or a player's SDL_SOUNDFONTS gives it.
+  long long playing = 0, after = 0;
+  SecondRound(WholeSoundfont, playing, after);
   ASSERT_FALSE(HasFatalFailure());
-  const long long after = HeapInUse();
   // TimGM6mb's samples alone are more than 5 MB.
-  EXPECT_GT(playing - before, 5 << 20);
-  EXPECT_LT(after - before, 256 << 10);
+  EXPECT_GT(playing, 5 << 20);
+  EXPECT_LT(after, 256 << 10);
+}
+
+TEST_F(AudioModuleTest, TheGamesSoundfontGoesWhenTheMusicIsSwitchedOff) {
+  long long playing = 0, after = 0;
+  SecondRound(GameSoundfont, playing, after);
+  ASSERT_FALSE(HasFatalFailure());
+  // Its samples alone are 0.6 MB.
+  EXPECT_GT(playing, 600 << 10);
+  EXPECT_LT(after, 256 << 10);
 }
 
 TEST_F(AudioModuleTest, TheMusicPlaysInLittleMemory) {
-  // Run on its own, as ctest runs each case, this is the first Music On, which makes the
-  // synthesizer too.
-  const long long before = HeapHeld();
-  void* music = audio->loadMusic(tune.data(), tune.size());
-  ASSERT_NE(music, nullptr);
-  audio->playMusic(music);
-  Render(0.2);
-  const long long playing = HeapHeld() - before;
-  audio->freeMusic(music);
-  malloc_trim(0);
+  const long long playing = FirstMusicOn(GameSoundfont);
+  ASSERT_FALSE(HasFailure());
+  // The game's soundfont (0.6 MB of samples) and what FluidSynth makes of its five presets are
+  // held while the tune plays, and the synthesizer with its 64 voices: 3.0 MiB in all (12.5 with
+  // the whole TimGM6mb).
+  EXPECT_LT(playing, 7 << 19) << "the music holds " << playing << " bytes";
+}
+
+TEST_F(AudioModuleTest, TheWholeSoundfontPlaysInLittleMemory) {
+  const long long playing = FirstMusicOn(WholeSoundfont);
+  ASSERT_FALSE(HasFailure());
   // TimGM6mb's samples (5.5 MiB) and what FluidSynth makes of its presets are held while the
   // tune plays, and the synthesizer: 12.5 MiB in all with 64 voices, 14.4 with FluidSynth's 256.
   EXPECT_LT(playing, 13 << 20) << "the music holds " << playing << " bytes";

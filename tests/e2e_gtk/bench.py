@@ -250,7 +250,7 @@ class Games(BoardView):
 def run_game(program, display, results, key, args):
     session = harness.Session.__new__(harness.Session)
     session.folder = harness.game_folder("snake-bench-")
-    copy_game_files(args.source, session.folder)
+    harness.game_files(args.source, args.snake, session.folder)
     session.sheets = Sheets(os.path.join(session.folder, "res"))
     session.display, session.binary, session.extra_env = display, args.snake, {}
     game = session.game = harness.Game(args.snake, session.folder, display)

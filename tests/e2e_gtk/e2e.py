@@ -678,8 +678,23 @@ def sox_peak(raw):
     return float(match.group(1))
 
 
+# The soundfont the build makes beside the program, which the game plays its music with.
+GAME_SOUNDFONT = "sound/music.sf2"
+
+
+def soundfont_used(game, after=0):
+    """The soundfont the music last opened with after line `after`, as the game reports it."""
+    used = None
+    while True:
+        found = game.find_line(r"soundfont (.*)$", after)
+        if not found:
+            return used
+        after, used = found[0] + 1, os.path.realpath(found[1].group(1))
+
+
 def case_music(args):
-    """Music on plays the MIDI file: the disk audio driver records sound, not silence."""
+    """Music on plays the MIDI file with the game's own soundfont: the disk audio driver records
+    sound, not silence."""
     out = None
     play = None
     try:
@@ -698,6 +713,10 @@ def case_music(args):
         game.wait_line(r"check 201 1$", after=mark)
         wait_until(lambda: play.overlay_shown("MusicOverlay"), 5, "the music overlay")
         game.wait_line(r"midi-open \d+$", after=mark)
+        wanted = os.path.realpath(os.path.join(play.session.folder, GAME_SOUNDFONT))
+        if soundfont_used(game, mark) != wanted:
+            raise Failure("the music played with %s, not the game's %s"
+                          % (soundfont_used(game, mark), wanted))
         two_seconds = 44100 * 4 * 2
         wait_until(lambda: os.path.exists(out) and os.path.getsize(out) >= two_seconds, 30,
                    "two seconds of audio")
@@ -1014,7 +1033,7 @@ def case_no_display(args):
 
 FAULTY_FILES = ["res/sys.bmp", "res/snake.bmp", "res/dial.bmp", "res/france.ico",
                 "sound/pop.wav", "sound/end.wav", "sound/tankyou.wav", "sound/music.mid",
-                "res/snake.sna"]
+                GAME_SOUNDFONT, "res/snake.sna"]
 
 
 def fault_missing(path):
@@ -1191,6 +1210,12 @@ def case_faults(args, name):
                               % grown)
             play.menu("o", "m")
             game.wait_line(r"check 201 1$", after=at)
+            if name == GAME_SOUNDFONT:
+                # The music plays with the system's soundfont instead.
+                game.wait_line(r"midi-open \d+$", after=at)
+                if soundfont_used(game, at) == os.path.realpath(
+                        os.path.join(play.session.folder, name)):
+                    raise Failure("the music played with the faulty soundfont")
             if name == "sound/tankyou.wav":
                 game.wait_line(r"midi-open \d+$", after=at)  # the soundfont is in memory
                 peak_before = peak_memory(pid)
@@ -1279,9 +1304,9 @@ def case_close(args, how):
 
 def case_installed(args):
     """`cmake --install` gives a desktop entry, its icon, and a game that runs from the menu:
-    started from another folder, it shows the installed pictures, keeps the best score in the
-    player's data folder (and nothing else there), and records and replays a session named
-    relative to where it was started."""
+    started from another folder, it shows the installed pictures, plays its music with the
+    installed soundfont, keeps the best score in the player's data folder (and nothing else
+    there), and records and replays a session named relative to where it was started."""
     root = tempfile.mkdtemp(prefix="snake-install-")
     prefix, data = os.path.join(root, "prefix"), os.path.join(root, "data")
     started = os.path.join(root, "started")
@@ -1310,7 +1335,10 @@ def case_installed(args):
         try:
             play.start()
             play.wait_start_head("the installed pictures on screen", 10)
-            play.lose_at_top(play.new_game())
+            at, _ = play.lose_at_top(play.new_game())
+            play.menu("o", "m")
+            play.game.wait_line(r"midi-open \d+$", after=at)
+            used = soundfont_used(play.game, at)
             play.display.key("Escape")
             code = play.game.wait_exit(20)
             said = [line for _, line in play.game.lines if not harness.is_report(line)]
@@ -1318,6 +1346,9 @@ def case_installed(args):
             play.close()
         if code != 0 or said:
             raise Failure("exit code %d, and the game said %r" % (code, said))
+        wanted = os.path.realpath(os.path.join(prefix, "share", "snake", GAME_SOUNDFONT))
+        if used != wanted:
+            raise Failure("the installed game played its music with %s, not %s" % (used, wanted))
         home = os.path.join(data, "snake")
         kept = sorted(os.path.relpath(os.path.join(d, f), home)
                       for d, _, files in os.walk(home) for f in files)

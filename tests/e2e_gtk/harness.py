@@ -65,8 +65,8 @@ def score_slots(folder):
 STAMP = re.compile(r"@(\d+) (.*)$")
 REPORT = re.compile(r"(client|dialog|dialog-button|dialog-picture|dialog-icon|dialog-command|"
                     r"dialog-ended|dialog-close-refused|check|tick|modal-tick|message-box-open|"
-                    r"message-box-closed|audio|midi-open|pad-open|pad-closed|pad-none|pad-controllers|"
-                    r"pad-press|pad-dropped|pad-script-refused|pad-test-refused)( |$)")
+                    r"message-box-closed|audio|soundfont|midi-open|pad-open|pad-closed|pad-none|"
+                    r"pad-controllers|pad-press|pad-dropped|pad-script-refused|pad-test-refused)( |$)")
 
 
 def is_report(line):
@@ -242,6 +242,25 @@ def start_as(user):
     return start
 
 
+def copy_made_files(binary, folder):
+    """The game's files the build makes beside the program (the soundfont), into a game folder
+    that has the source tree's already: the folder then holds what the build tree has."""
+    here = os.path.dirname(os.path.abspath(binary))
+    for sub in ("res", "sound"):
+        made = os.path.join(here, sub)
+        for name in os.listdir(made) if os.path.isdir(made) else []:
+            path = os.path.join(made, name)
+            if os.path.isfile(path) and not name.endswith(".sna") and \
+                    not os.path.exists(os.path.join(folder, sub, name)):
+                shutil.copy(path, os.path.join(folder, sub, name))
+
+
+def game_files(source, binary, folder):
+    """The game's files as the build tree has them beside the program, into a game folder."""
+    copy_game_files(source, folder)
+    copy_made_files(binary, folder)
+
+
 def place_program(binary, folder):
     """The program with the modules beside it, copied into the folder that holds the game's
     files, as the build tree has them: the game finds its pictures and sounds beside itself."""
@@ -358,7 +377,10 @@ class Session:
                  beside=True, cwd=None, test_settings=True, user=None):
         self.folder = game_folder()
         try:
-            copy_game_files(source, self.folder)
+            if beside:
+                game_files(source, binary, self.folder)
+            else:
+                copy_game_files(source, self.folder)  # the game finds its own where it lies
             if best is not None:
                 set_best_score(self.folder, best)
             self.sheets = Sheets(os.path.join(self.folder, "res"))

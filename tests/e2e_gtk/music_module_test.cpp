@@ -1,6 +1,7 @@
 // The music module's tune against FluidSynth's own rendering of it at FluidSynth's defaults (the
-// game's gain and rate only): whatever the module sets to hold less memory, the tune must stay
-// the same, sample for sample, with the real soundfont.
+// game's gain and rate only) with the whole TimGM6mb: whatever the module sets to hold less
+// memory, and with the game's soundfont cut down from TimGM6mb, the tune must stay the same,
+// sample for sample.
 #include <dlfcn.h>
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr const char* Soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* WholeSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* GameSoundfont = SNAKE_GAME_SOUNDFONT_FILE;  // as the build makes it
 constexpr int Rate = 44100;
 constexpr int Frames = 1024;  // what the audio device asks for at a time
 
@@ -28,7 +30,7 @@ std::vector<char> Tune() {
 }
 
 // The whole tune and its dying away, as the audio device takes it from the module.
-std::vector<std::int16_t> ThroughTheModule(const std::vector<char>& tune) {
+std::vector<std::int16_t> ThroughTheModule(const std::vector<char>& tune, const char* soundfont) {
   std::vector<std::int16_t> sound;
   void* library = dlopen(SNAKE_MUSIC_MODULE, RTLD_NOW | RTLD_LOCAL);
   EXPECT_NE(library, nullptr) << dlerror();
@@ -37,7 +39,7 @@ std::vector<std::int16_t> ThroughTheModule(const std::vector<char>& tune) {
       reinterpret_cast<const gtkhost::MusicModule* (*)()>(dlsym(library, SNAKE_MUSIC_ENTRY));
   const gtkhost::MusicModule* music = entry != nullptr ? entry() : nullptr;
   EXPECT_NE(music, nullptr);
-  if (music == nullptr || !music->open(tune.data(), tune.size(), Soundfont, Rate)) {
+  if (music == nullptr || !music->open(tune.data(), tune.size(), soundfont, Rate)) {
     ADD_FAILURE() << "the module did not open the tune";
     return sound;
   }
@@ -48,7 +50,8 @@ std::vector<std::int16_t> ThroughTheModule(const std::vector<char>& tune) {
   return sound;
 }
 
-// The same length of the tune from a synthesizer of FluidSynth's defaults.
+// The same length of the tune from a synthesizer of FluidSynth's defaults, with the whole
+// soundfont.
 std::vector<std::int16_t> AtTheDefaults(const std::vector<char>& tune, std::size_t length) {
   std::vector<std::int16_t> sound;
   fluid_settings_t* settings = new_fluid_settings();
@@ -56,7 +59,7 @@ std::vector<std::int16_t> AtTheDefaults(const std::vector<char>& tune, std::size
   fluid_settings_setnum(settings, "synth.gain", SNAKE_MUSIC_GAIN);
   fluid_synth_t* synth = new_fluid_synth(settings);
   fluid_player_t* player = nullptr;
-  if (synth != nullptr && fluid_synth_sfload(synth, Soundfont, 1) != FLUID_FAILED) {
+  if (synth != nullptr && fluid_synth_sfload(synth, WholeSoundfont, 1) != FLUID_FAILED) {
     player = new_fluid_player(synth);
   }
   if (player != nullptr && fluid_player_add_mem(player, tune.data(), tune.size()) == FLUID_OK) {
@@ -75,12 +78,13 @@ std::vector<std::int16_t> AtTheDefaults(const std::vector<char>& tune, std::size
   return sound;
 }
 
-TEST(MusicModuleTest, PlaysTheTuneAsFluidSynthsDefaultsDo) {
-  if (access(Soundfont, R_OK) != 0) GTEST_SKIP() << Soundfont << " is not installed";
+// The module's render of the whole tune with `soundfont` against FluidSynth's at its defaults
+// with the whole TimGM6mb.
+void ExpectTheSameTune(const char* soundfont) {
   const std::vector<char> tune = Tune();
   ASSERT_FALSE(tune.empty());
-  const std::vector<std::int16_t> heard = ThroughTheModule(tune);
-  ASSERT_FALSE(HasFailure());
+  const std::vector<std::int16_t> heard = ThroughTheModule(tune, soundfont);
+  ASSERT_FALSE(testing::Test::HasFailure());
   // The tune lasts 91 s, then two seconds of its dying away.
   ASSERT_GT(heard.size(), std::size_t{2} * Rate * 90);
   const std::vector<std::int16_t> expected = AtTheDefaults(tune, heard.size());
@@ -97,6 +101,19 @@ TEST(MusicModuleTest, PlaysTheTuneAsFluidSynthsDefaultsDo) {
   }
   EXPECT_EQ(differing, 0u) << differing << " samples differ, the first at "
                            << static_cast<double>(first / 2) / Rate << " s, by up to " << most;
+}
+
+TEST(MusicModuleTest, PlaysTheTuneAsFluidSynthsDefaultsDo) {
+  if (access(WholeSoundfont, R_OK) != 0) GTEST_SKIP() << WholeSoundfont << " is not installed";
+  ExpectTheSameTune(WholeSoundfont);
+}
+
+// The game's soundfont holds TimGM6mb's presets the tune plays, their instruments and samples
+// unchanged: FluidSynth plays the tune from it as from the whole.
+TEST(MusicModuleTest, PlaysTheTuneWithTheGamesSoundfontAsWithTheWholeOne) {
+  if (access(WholeSoundfont, R_OK) != 0) GTEST_SKIP() << WholeSoundfont << " is not installed";
+  ASSERT_EQ(access(GameSoundfont, R_OK), 0) << "the build made no " << GameSoundfont;
+  ExpectTheSameTune(GameSoundfont);
 }
 
 }  // namespace

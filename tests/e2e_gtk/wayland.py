@@ -36,8 +36,7 @@ from desktop.screen import (  # noqa: E402
     skipping_allowed, wait_until)
 from desktop.sheets import (  # noqa: E402
     CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, EMPTY, HEAD_RIGHT, MINUTES_FIELD,
-    RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, TILE, BoardView, Sheets, copy_game_files, heads,
-    set_best_score)
+    RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, TILE, BoardView, Sheets, heads, set_best_score)
 
 SKIP = 77
 SCREEN = (1024, 768)
@@ -326,7 +325,7 @@ class Run:
         self.folder = harness.game_folder("snake-wl-")
         self.compositor = self.game = None
         try:
-            copy_game_files(args.source, self.folder)
+            harness.game_files(args.source, args.snake, self.folder)
             if best is not None:
                 set_best_score(self.folder, best)
             self.sheets = Sheets(os.path.join(self.folder, "res"))

@@ -9,7 +9,8 @@ The deb case builds the package with cpack, has lintian check it, installs it wi
 scratch root (whose package database is this machine's, so dpkg checks the dependencies
 against what is installed here, while every file of the game comes from the package), asks apt
 whether a machine with nothing installed gets every dependency from the archive, and plays the
-installed game under Xvfb: the dialog, its button, the main window, Escape and exit code 0.
+installed game under Xvfb: the dialog, its button, the main window, Escape and exit code 0,
+and its music with the soundfont the package holds.
 """
 import argparse
 import configparser
@@ -226,7 +227,7 @@ def check_fields_and_files(deb, app_id):
     wanted += ["/usr/share/snake/res/" + n for n in ("sys.bmp", "snake.bmp", "dial.bmp",
                                                      "france.ico")]
     wanted += ["/usr/share/snake/sound/" + n for n in ("pop.wav", "end.wav", "tankyou.wav",
-                                                       "music.mid")]
+                                                       "music.mid", "music.sf2")]
     missing = [path for path in wanted if path not in files]
     if missing:
         raise Failure("the package lacks %s:\n%s" % (", ".join(missing), listing))
@@ -395,6 +396,31 @@ def play_installed(args, root, scratch):
         raise Failure("no score file in the player's folder")
 
 
+def play_installed_music(args, root, scratch):
+    """Music On in the installed game plays the tune with the soundfont the package holds."""
+    home = tempfile.mkdtemp(prefix="home-", dir=scratch)
+    play = e2e.Play(argparse.Namespace(source=args.source,
+                                       snake=os.path.join(root, "usr", "games", "snake")),
+                    extra_env={"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data")},
+                    beside=False, cwd=home)
+    try:
+        play.start()
+        mark = len(play.game.lines)
+        play.menu("o", "m")
+        play.game.wait_line(r"midi-open \d+$", after=mark)
+        used = e2e.soundfont_used(play.game, mark)
+        play.display.key("Escape")
+        code = play.game.wait_exit(20)
+        said = [line for _, line in play.game.lines if not e2e.harness.is_report(line)]
+    finally:
+        play.close()
+    wanted = os.path.realpath(os.path.join(root, "usr", "share", "snake", e2e.GAME_SOUNDFONT))
+    if used != wanted:
+        raise Failure("the installed game played its music with %s, not %s" % (used, wanted))
+    if code != 0 or said:
+        raise Failure("exit code %d, and the game said %r" % (code, said))
+
+
 def case_deb(args):
     scratch = tempfile.mkdtemp(prefix="snake-deb-")
     try:
@@ -433,6 +459,7 @@ def case_deb(args):
         for attempt in (1, 2):
             try:
                 play_installed(args, root, scratch)
+                play_installed_music(args, root, scratch)
                 break
             except CannotStart as why:  # the display, not the game: once more on a fresh one
                 print("the installed game's X server could not start: %s" % why)
