@@ -1656,9 +1656,9 @@ SPEEDS = [("Slow", "s", 200, (199, 201), None), ("Medium", "d", 135, (133, 134),
 
 def smoke_rate(args):
     """The rate the strip shows at slow speed, read off the canvas once a second from the second
-    second of a game on: 75 mostly; then a game at each speed, the moves' intervals from the
-    session the page records: at slow 200 ms, at medium 133 or 134 (ten passes; 147 at times),
-    at fast 66 or 67 (five)."""
+    second of a game on: 75 in most reads, never below 74; then a game at each speed, the moves'
+    intervals from the session the page records: at slow 200 ms, at medium 133 or 134 (ten
+    passes; 147 at times), at fast 66 or 67 (five)."""
     page = Page(args)
     try:
         page.start()
@@ -1671,7 +1671,9 @@ def smoke_rate(args):
             rates.append(strip_number(page, RATE_FIELD))
             if second == 3:
                 page.browser.keys("ARROW_DOWN")  # 28 rows ahead, not the 32 columns' last few
-        if median(rates) != 75 or min(r or 0 for r in rates) < 70:
+        # 75 in most reads; 76 or 74 where a window of the meter opened or closed on a pass that
+        # woke late.
+        if rates.count(75) * 2 <= len(rates) or min(r or 0 for r in rates) < 74:
             raise Failure("the strip shows the rates %r, not 75" % rates)
         for name, letter, period, _, moves in SPEEDS[1:]:
             page.menu("o", letter)
