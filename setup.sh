@@ -59,7 +59,8 @@ install_missing() {
 
 # The browser cases' npm packages (puppeteer-core, which drives Firefox), at the versions of
 # tests/e2e_web/package-lock.json, in build/node; installed again only when that lock changes.
-# Debian's npm is taken only where the machine has no npm (one Node.js may bring its own).
+# Debian's npm is taken only where the machine has no npm (one Node.js may bring its own). When
+# the registry cannot be reached the stages still run: the Firefox cases say what is missing.
 node_folder=build/node
 install_node_packages() {
   local lock=tests/e2e_web/package-lock.json stamp=$node_folder/node_modules/.snake-lock
@@ -68,7 +69,10 @@ install_node_packages() {
   echo "Installing the browser cases' npm packages into $node_folder"
   mkdir -p "$node_folder"
   cp tests/e2e_web/package.json "$lock" "$node_folder/"
-  (cd "$node_folder" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  if ! (cd "$node_folder" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error); then
+    echo "setup.sh: npm could not install $lock's packages: the Firefox cases will fail" >&2
+    return 0
+  fi
   cp "$lock" "$stamp"
 }
 
