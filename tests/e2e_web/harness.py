@@ -364,7 +364,8 @@ class Browser(SeleniumEngine):
 
 class Firefox(Engine):
     """Debian's Firefox ESR, headless with a new empty profile, driven by puppeteer-core over
-    WebDriver BiDi through firefox.js, one request a line."""
+    WebDriver BiDi through firefox.js, one request a line. It starts as root as it is: it has no
+    sandbox flag that root needs."""
 
     name = "firefox"
     ANSWER = 60  # seconds a request may take: the page's scripts are short, a load a few seconds
@@ -456,7 +457,8 @@ class Firefox(Engine):
 
 class WebKit(SeleniumEngine):
     """WebKitGTK's MiniBrowser in automation mode on an Xvfb of its own, with a new empty
-    profile, driven through WebKitWebDriver (whose output is driver.log, kept while it runs)."""
+    profile, driven through WebKitWebDriver (whose output is driver.log, kept while it runs).
+    It starts as root as it is: MiniBrowser sandboxes its web process only when asked."""
 
     name = "webkit"
     SCREEN = (1280, 1024)  # room for the browser's window with its toolbar
