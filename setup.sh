@@ -16,10 +16,11 @@ usage: $0 [play|web|test|-h|--help]
   test   installs what the build and the tests need, builds everything (the Windows program,
          the web page, the Linux game, tests and benchmarks, the sanitizer build) and runs every
          test, the desktop ones under an X server or a Wayland compositor of their own, the
-         browser ones in headless Chromium and the Debian package's, then each fuzz target for
-         45 seconds; ends with each stage's time, the tests that failed and the cases run again
-         (only when their display, compositor or wineserver could not start). With CI=true no
-         test is left out or skipped for a missing tool: it fails
+         browser ones in headless Chromium (the smoke cases in Firefox ESR and WebKitGTK too,
+         with puppeteer-core from npm in build/node) and the Debian package's, then each fuzz
+         target for 45 seconds; ends with each stage's time, the tests that failed and the cases
+         run again (only when their display, compositor or wineserver could not start). With
+         CI=true no test is left out or skipped for a missing tool: it fails
   -h, --help  shows this
 
 Packages come from apt-get, through sudo when you are not root.
@@ -35,7 +36,8 @@ test_packages=(xvfb xauth xdotool x11-utils imagemagick sox espeak-ng strace
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
   lintian appstream desktop-file-utils dpkg-dev file fluidsynth
   clang libclang-rt-dev  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
-  chromium chromium-driver python3-selenium)  # the browser cases of the web page
+  chromium chromium-driver python3-selenium  # the browser cases of the web page
+  firefox-esr webkit2gtk-driver nodejs)  # the smoke cases in Firefox (from Node.js) and WebKit
 # The web page: Debian's Emscripten (its emcc runs on Node.js with Debian's acorn), and the
 # music rendered at build time by FluidSynth with TimGM6mb, packed by opusenc.
 web_packages=(cmake ninja-build python3 libstb-dev emscripten node-acorn fluidsynth opus-tools
@@ -55,6 +57,25 @@ install_missing() {
   fi
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The browser cases' npm packages (puppeteer-core, which drives Firefox), at the versions of
+# tests/e2e_web/package-lock.json, in build/node; installed again only when that lock changes.
+# Debian's npm is taken only where the machine has no npm (one Node.js may bring its own). When
+# the registry cannot be reached the stages still run: the Firefox cases say what is missing.
+node_folder=build/node
+install_node_packages() {
+  local lock=tests/e2e_web/package-lock.json stamp=$node_folder/node_modules/.snake-lock
+  if cmp -s "$lock" "$stamp" 2>/dev/null; then return 0; fi
+  command -v npm >/dev/null || install_missing npm
+  echo "Installing the browser cases' npm packages into $node_folder"
+  mkdir -p "$node_folder"
+  cp tests/e2e_web/package.json "$lock" "$node_folder/"
+  if ! (cd "$node_folder" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error); then
+    echo "setup.sh: npm could not install $lock's packages: the Firefox cases will fail" >&2
+    return 0
+  fi
+  cp "$lock" "$stamp"
 }
 
 # The package test asks apt whether a bare system gets the game's dependencies: it needs apt's
@@ -87,6 +108,7 @@ case "$mode" in
     ;;
   test)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+    install_node_packages
     have_package_lists
     # Every stage runs even when one before it failed (a build's tests only when it built), so
     # one red stage hides none of the others; all that failed are listed at the end.

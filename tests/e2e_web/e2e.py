@@ -1,11 +1,14 @@
 """End-to-end tests of the game in a web page: the built page served from 127.0.0.1 and played
-in headless Chromium as a player meets it, its board read off the canvas cell by cell.
+in a browser as a player meets it, its board read off the canvas cell by cell. Every case runs
+in headless Chromium; the smoke cases (SMOKE) run in each engine, Firefox and WebKit too.
 
     python3 e2e.py cases
-    python3 e2e.py run CASE --site build/web/site --source TREE --headless SNAKE-HEADLESS
+    python3 e2e.py smoke
+    python3 e2e.py run CASE|smoke_CASE --site build/web/site --source TREE
+        --headless SNAKE-HEADLESS [--engine chromium|firefox|webkit] [--node-modules FOLDER]
 
-Exit code 77 when the machine cannot run a browser at all; with CI=true in the environment,
-where setup.sh has installed the browser, that is a failure.
+Exit code 77 when the machine cannot run the case's browser; with CI=true in the environment,
+where setup.sh has installed every browser, that is a failure.
 """
 import argparse
 import base64
@@ -29,9 +32,9 @@ from desktop import sessions  # noqa: E402
 from desktop.screen import (  # noqa: E402
     Failure, Picture, read_picture, skipping_allowed, wait_until)
 from desktop.sheets import (  # noqa: E402
-    CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, HEAD_DOWN, HEAD_LEFT,
-    HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT, BoardView, Sheets,
-    copy_game_files, heads)
+    CLIENT_SIZE, DIALOG_ICON_AT, DIALOG_PICTURE_AT, DIGIT_HEIGHT, DIGIT_ROW, DIGIT_WIDTH, HEAD_DOWN,
+    HEAD_LEFT, HEAD_RIGHT, HEAD_UP, MINUTES_FIELD, RATE_FIELD, SECONDS_FIELD, STRIP_HEIGHT,
+    BoardView, Sheets, copy_game_files, heads)
 
 REPORT_TITLE = " Wemblor Snake"
 OUTSIDE = re.compile(r"^< Snake outside >  Score:(\d+) +Time: +(\d+) ?mn +(\d+) ?s $")
@@ -50,7 +53,7 @@ class Page(BoardView):
         self.sheets = Sheets(os.path.join(args.source, "res"))
         self.server = harness.Server(site or args.site, missing, extra, slow, streams, prefix)
         try:
-            self.browser = harness.Browser(scale, *size)
+            self.browser = harness.open_browser(getattr(args, "engine", "chromium"), scale, *size)
         except BaseException:
             self.server.close()
             raise
@@ -101,11 +104,22 @@ class Page(BoardView):
         self.browser.alt(top)
         self.browser.keys(item)
 
-    def new_game(self):
-        """New Game through the menu, done once the game has taken Pause's mark off (the
-        board's first head may have moved on before the canvas is read)."""
+    def click_menu(self, top, command):
+        """A menu command with the mouse: the menu bar's title at that place (1 for Game), then
+        the item of that command."""
+        self.browser.click(".snake-menu-title:nth-child(%d)" % top)
+        item = "[data-command='%d']" % command
+        wait_until(lambda: self.browser.shown(item), 5, "the menu of item %d open" % command)
+        self.browser.click(item)
+
+    def new_game(self, by_mouse=False):
+        """New Game through the menu (its mnemonics, or the mouse), done once the game has taken
+        Pause's mark off (the board's first head may have moved on before the canvas is read)."""
         mark = len(self.log())
-        self.menu("g", "n")
+        if by_mouse:
+            self.click_menu(1, 101)
+        else:
+            self.menu("g", "n")
         self.wait_log("New Game chosen", since=mark, what="menu", id=101)
         self.wait_log("New Game's Pause mark taken off", since=mark, what="check", id=102,
                       checked=False)
@@ -145,20 +159,29 @@ class Page(BoardView):
         return tuple(round(v * scale) for v in r)
 
 
-def check_dialog_picture(page, scale=1):
-    """The dialog's picture on the screen, pixel for pixel (square blocks at a whole scale)."""
+def dialog_picture_difference(page, scale=1):
+    """What differs between the dialog's picture on the screen and res/dial.bmp, pixel for pixel
+    (square blocks at a whole scale); None when nothing does."""
     x, y, w, h = page.rect(".snake-picture img")
     dial = page.sheets.dial
     if (w, h) != (dial.width, dial.height):
-        raise Failure("the dialog's picture is %dx%d, res/dial.bmp %dx%d" % (w, h, dial.width,
-                                                                              dial.height))
+        return "the dialog's picture is %dx%d, res/dial.bmp %dx%d" % (w, h, dial.width,
+                                                                       dial.height)
     shot = page.screen()
     for row in range(dial.height):
         for column in range(0, dial.width, 7):
             got = shot.pixel(scale * (x + column), scale * (y + row))
             if got != dial.pixel(column, row):
-                raise Failure("the dialog's picture differs at %d,%d: %r on the screen, %r in "
-                              "res/dial.bmp" % (column, row, got, dial.pixel(column, row)))
+                return ("the dialog's picture differs at %d,%d: %r on the screen, %r in "
+                        "res/dial.bmp" % (column, row, got, dial.pixel(column, row)))
+    return None
+
+
+def check_dialog_picture(page, scale=1):
+    """The dialog's picture on the screen, pixel for pixel (square blocks at a whole scale)."""
+    difference = dialog_picture_difference(page, scale)
+    if difference:
+        raise Failure(difference)
 
 
 # ---- the cases ------------------------------------------------------------------------------------
@@ -1988,6 +2011,218 @@ def case_sub_path(args):
         page.close()
 
 
+# ---- the smoke cases: the same steps in every engine -----------------------------------------
+
+def page_now(page):
+    """The page's clock, the one its log's times are on (milliseconds)."""
+    return page.browser.run("return performance.now();")
+
+
+def wait_page_time(page, t, what):
+    """Waits until the page's own clock has reached t."""
+    wait_until(lambda: page_now(page) >= t, 30, what)
+
+
+def strip_number(page, field):
+    """The number a strip field shows, read glyph by glyph off the canvas; None if none."""
+    glyphs = {page.sheets.digit(d).rgb: d for d in range(10)}
+    shot = page.browser.canvas_part(field[0], DIGIT_ROW, field[2], DIGIT_HEIGHT)
+    value = None
+    for i in range(field[2] // DIGIT_WIDTH):
+        d = glyphs.get(shot.block(DIGIT_WIDTH * i, 0, DIGIT_WIDTH, DIGIT_HEIGHT))
+        if d is None:
+            break
+        value = d if value is None else 10 * value + d
+    return value
+
+
+def game_ticks(session):
+    """The tick times of each game of a session, one list a game from its New Game on."""
+    games = []
+    for kind, value, t in session_events(session):
+        if kind == "command" and value == 101:
+            games.append([])
+        elif kind == "tick" and games:
+            games[-1].append(t)
+    return games
+
+
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2]
+
+
+def smoke_dialog(args):
+    """The start-up dialog: its picture pixel for pixel; Escape and Enter reach it and are
+    ignored; its button has the focus and Space ends it; then the main window shows the board's
+    first head and the strip with the score and best score 0."""
+    page = Page(args)
+    try:
+        browser = page.browser
+        wait_until(lambda: browser.shown(".snake-picture img") and browser.shown(".snake-icon img"),
+                   20, "the dialog's picture and icon")
+        # Shown on the page, then on the screen: an engine may draw it a frame or two later.
+        last = [None]
+
+        def picture_shown():
+            last[0] = dialog_picture_difference(page)
+            return last[0] is None
+        try:
+            wait_until(picture_shown, 5, "the dialog's picture on the screen")
+        except Failure as late:
+            raise Failure("%s: %s" % (late, last[0]))
+        mark = len(page.log())
+        browser.keys("ESCAPE")
+        browser.keys("ENTER")
+        page.wait_log("Escape", since=mark, what="dialog-key", key="Escape")
+        page.wait_log("Enter", since=mark, what="dialog-key", key="Enter")
+        if browser.run("return document.activeElement.textContent") != "OK, Ready":
+            raise Failure("the dialog's button does not have the focus")
+        browser.keys(" ")
+        pressed = page.wait_log("the button pressed with Space", since=mark, what="dialog-command")
+        end = page.wait_log("the dialog's end", since=mark, what="dialog", op="end")
+        if end["t"] < pressed["t"]:
+            raise Failure("Escape or Enter ended the dialog")
+        wait_until(lambda: browser.shown(".snake-canvas") and page.grab_client(), 20,
+                   "the main window")
+        page.wait_start_head("the board's first head", 20)
+        if browser.shown(".snake-dialog"):
+            raise Failure("the dialog stays once the window is there")
+        wrong = page.sheets.strip_differences(page.grab_client(), (0, 0) + CLIENT_SIZE, 0, 0,
+                                              CHANGING)
+        if wrong:
+            raise Failure("the strip differs from score 0, best 0 at %d pixels, first %r" % (
+                len(wrong), wrong[:5]))
+    finally:
+        page.close()
+
+
+def smoke_new_game(args):
+    """New Game by the menus: through the mnemonics (Alt+G, N) the snake sets off from the
+    top-left corner heading right; through the mouse (the Game menu, its item) a game under way
+    starts again from that corner."""
+    page = Page(args)
+    try:
+        page.start()
+        page.new_game()
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 3
+                                      for (x, y), code in heads(c)),
+                        "the head three cells along the top row")
+        page.new_game(by_mouse=True)
+        page.wait_board(lambda c: heads(c) and all(x <= 1 and y == 0 for (x, y), _ in heads(c)),
+                        "the snake back in the top-left corner", timeout=5)
+        page.wait_board(lambda c: any(code == HEAD_RIGHT and y == 0 and x >= 2
+                                      for (x, y), code in heads(c)),
+                        "the head moving right along the top row again")
+        if page.browser.shown(".snake-popup:not([hidden])"):
+            raise Failure("the Game menu stays open after New Game")
+    finally:
+        page.close()
+
+
+def smoke_steer(args):
+    """The arrow keys steer the snake, read off the canvas cell by cell: down, left, then up."""
+    page = Page(args)
+    try:
+        page.start()
+        page.new_game()
+        column = page.steer_down(lambda: page.browser.keys("ARROW_DOWN"))
+        page.browser.keys("ARROW_LEFT")
+        cells = page.wait_board(lambda c: any(code == HEAD_LEFT and x < column
+                                              for (x, y), code in heads(c)), "the head turned left")
+        (x, row), _ = heads(cells)[0]
+        page.browser.keys("ARROW_UP")
+        page.wait_board(lambda c: any(code == HEAD_UP and y < row for (x, y), code in heads(c)),
+                        "the head turned up")
+    finally:
+        page.close()
+
+
+def smoke_game_over(args):
+    """A game run off the board ends with the message box and its report (outside, its score);
+    Enter closes it and the score file is kept in the browser's storage; Escape then ends the
+    program."""
+    page = Page(args)
+    try:
+        page.start()
+        box = play_to_the_box(page)
+        if box["title"] != REPORT_TITLE or not OUTSIDE.match(box["text"]):
+            raise Failure("the message box says %r, %r" % (box["title"], box["text"]))
+        if page.browser.shown(".snake-box"):
+            raise Failure("the box stays on the page after Enter")
+        stored = page.stored()
+        if stored is None or len(stored) < 12:
+            raise Failure("the score file is not kept: %r" % stored)
+        page.browser.keys("ESCAPE")
+        if page.ended() != 0:
+            raise Failure("the game ended with %r" % page.browser.exit_code())
+    finally:
+        page.close()
+
+
+# The speeds: their letters in the Option menu, their timer periods, the intervals most moves
+# keep (a move runs on the first pass of the main loop, 75 a second, one each 13.3 ms, at or
+# after its tick is due), and how many moves the case waits for, short of the board's edge.
+SPEEDS = [("Slow", "s", 200, (199, 201), None), ("Medium", "d", 135, (133, 134), 17),
+          ("Fast", "f", 67, (66, 67), 25)]
+
+
+def smoke_rate(args):
+    """The rate the strip shows at slow speed, read off the canvas once a second from the second
+    second of a game on: 75 in most reads, never below 74; then a game at each speed, the moves'
+    intervals from the session the page records: at slow 200 ms, at medium 133 or 134 (ten
+    passes; 147 at times), at fast 66 or 67 (five)."""
+    page = Page(args)
+    try:
+        page.start()
+        mark = page.new_game()
+        started = page.wait_log("New Game's Pause mark taken off", since=mark, what="check",
+                                id=102)["t"]
+        rates = []
+        for second in range(2, 6):
+            wait_page_time(page, started + 1000 * second + 100, "second %d of the game" % second)
+            rates.append(strip_number(page, RATE_FIELD))
+            if second == 3:
+                page.browser.keys("ARROW_DOWN")  # 28 rows ahead, not the 32 columns' last few
+        # 75 in most reads; 76 or 74 where a window of the meter opened or closed on a pass that
+        # woke late.
+        if rates.count(75) * 2 <= len(rates) or min(r or 0 for r in rates) < 74:
+            raise Failure("the strip shows the rates %r, not 75" % rates)
+        for name, letter, period, _, moves in SPEEDS[1:]:
+            page.menu("o", letter)
+            mark = page.new_game()
+            started = page.wait_log("New Game's Pause mark taken off", since=mark, what="check",
+                                    id=102)["t"]
+            # Timed by the page's clock, not by reading the board, whose reads take the page's
+            # thread from its passes.
+            wait_page_time(page, started + moves * period, "%d moves at %s" % (moves, name))
+        page.browser.keys("ESCAPE")
+        page.ended()
+        games = game_ticks(page.browser.run("return window.snakeTest.file('snake.session');"))
+        if len(games) != 3:
+            raise Failure("the session holds %d games, not 3" % len(games))
+        seen = []
+        for (name, _, period, expected, _), ticks in zip(SPEEDS, games):
+            intervals = [b - a for a, b in zip(ticks, ticks[1:])]
+            seen.append("%s: %r" % (name, intervals))
+            if len(intervals) < 10 or not expected[0] <= median(intervals) <= expected[1]:
+                raise Failure("at %s speed (%d ms) the moves come at %r ms, most not %s" % (
+                    name, period, intervals, " or ".join(map(str, expected))))
+        print("%s: the rates %r; the moves' intervals, %s" % (page.browser.name, rates,
+                                                              "; ".join(seen)))
+    finally:
+        page.close()
+
+
+SMOKE = {
+    "dialog": smoke_dialog,
+    "new_game": smoke_new_game,
+    "steer": smoke_steer,
+    "game_over": smoke_game_over,
+    "rate": smoke_rate,
+}
+
+
 CASES = {
     "dialog": case_dialog,
     "play": case_play,
@@ -2033,37 +2268,53 @@ for _how in ("escape", "exit", "close_box"):
 for _path in ("res/dial.bmp", "res/sys.bmp", "sound/music.opus"):
     CASES["missing_" + os.path.basename(_path).replace(".", "_")] = \
         (lambda path: lambda args: case_missing_file(args, path))(_path)
+# What `run` takes: the cases, and the smoke cases by their names with "smoke_" before them.
+RUNS = dict(CASES, **{"smoke_" + name: case for name, case in SMOKE.items()})
 
 
 def main():
     parser = argparse.ArgumentParser()
     sub = parser.add_subparsers(dest="what", required=True)
     sub.add_parser("cases")
+    sub.add_parser("smoke")
     run = sub.add_parser("run")
-    run.add_argument("case", choices=sorted(CASES))
+    run.add_argument("case", choices=sorted(RUNS))
     run.add_argument("--site", required=True, help="the built page's folder")
     run.add_argument("--source", required=True)
     run.add_argument("--headless", required=True, help="snake-headless, which records and replays")
     run.add_argument("--cmake", default=shutil.which("cmake") or "cmake",
                      help="the CMake that runs the web build's own steps")
+    run.add_argument("--engine", choices=harness.ENGINES, default="chromium",
+                     help="the browser's engine: a smoke case runs in any, the others in chromium")
+    run.add_argument("--node-modules", help="the node_modules folder that holds puppeteer-core "
+                     "(for firefox)")
     args = parser.parse_args()
     if args.what == "cases":
         print("\n".join(CASES))
         return 0
+    if args.what == "smoke":
+        print("\n".join(SMOKE))
+        return 0
+    if args.engine != "chromium" and args.case in CASES:
+        parser.error("%s runs in chromium alone; the smoke cases: %s" % (args.case, ", ".join(
+            "smoke_" + name for name in SMOKE)))
+    if args.node_modules:
+        harness.NODE_MODULES = args.node_modules
     if not os.path.exists(os.path.join(args.site, "index.html")):
         print("no page in %s: build it first (cmake --preset web && cmake --build --preset web)"
               % args.site)
         return 1
     try:
-        CASES[args.case](args)
+        RUNS[args.case](args)
         print("%s: passed" % args.case)
         return 0
     except harness.Unavailable as why:
+        # CI installs every browser (setup.sh): one missing there is a fault of the set-up.
         if not skipping_allowed():
-            print("%s: failed: the machine cannot run a browser, and CI=true allows no skip: %s"
-                  % (args.case, why))
+            print("%s: failed: the machine cannot run %s, and CI=true allows no skip: %s"
+                  % (args.case, args.engine, why))
             return 1
-        print("skipped: the machine cannot run a browser: %s" % why)
+        print("skipped: the machine cannot run %s: %s" % (args.engine, why))
         return harness.SKIP
     except Exception:
         print("%s: failed:" % args.case)
