@@ -355,14 +355,19 @@ void ShowMainWindow(Handle) { web_window_show(); }
 
 void UpdateMainWindow(Handle) { DispatchPaint(); }
 
+// A menu the player has opened is a message for the main loop, as the click or key that opens
+// one on the desktop is: the loop takes it at once and holds in the menu's own loop, so no idle
+// pass (the clock, the rate) runs under an open menu.
 bool MessageWaiting() {
   Input input{};
-  return classic::NextMessage(host.queue, PeekInput(input), NowMicroseconds()) !=
-         classic::Message::None;
+  return web_menu_open() != 0 ||
+         classic::NextMessage(host.queue, PeekInput(input), NowMicroseconds()) !=
+             classic::Message::None;
 }
 
 bool TakeAndDispatchMessage(std::uint32_t& code) {
   for (;;) {
+    if (web_menu_open() != 0 && !host.queue.quitPosted) break;  // held below
     Input input{};
     const classic::Message message =
         classic::NextMessage(host.queue, PeekInput(input), NowMicroseconds());

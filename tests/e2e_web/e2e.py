@@ -511,6 +511,11 @@ def case_menu_loop(args):
                         "the head going down")
         page.browser.alt("g")
         wait_until(lambda: page.browser.shown(".snake-popup"), 5, "the Game menu")
+        # The clock the strip shows is the one the last idle pass before the menu drew, which
+        # reaches the screen with the first paint under the menu: held from then on.
+        opened = heads(page.cells())
+        page.wait_board(lambda c: heads(c) and heads(c)[0][0][1] > opened[0][0][1],
+                        "a move under the menu")
         held, before = seconds_field(), heads(page.cells())
         page.wait_board(lambda c: heads(c) and heads(c)[0][0][1] >= before[0][0][1] + 8,
                         "the snake eight cells on with the menu open")
