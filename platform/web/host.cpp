@@ -7,6 +7,7 @@
 // the core's busy holds, so that what it showed before a hold reaches the screen.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -131,11 +132,14 @@ void Wait(int mode, double milliseconds) {
 // A clock read that finds the page held for longer than a frame (a busy wait) lets it run: its
 // input waits in the page's queue, the game's timers do not fire, the screen shows what was drawn.
 double ReadClock() {
-  const double now = emscripten_get_now();
-  if (now - host.lastYield < 16) return now;
-  Wait(WaitSleep, 0);
-  QueuePad();  // a press during the hold waits, as a key does
-  return emscripten_get_now();
+  double now = emscripten_get_now();
+  if (now - host.lastYield >= 16) {
+    Wait(WaitSleep, 0);
+    QueuePad();  // a press during the hold waits, as a key does
+    now = emscripten_get_now();
+  }
+  host.lastRead = std::max(host.lastRead, now - host.passLateness);
+  return host.lastRead;
 }
 
 std::int64_t NowMicroseconds() { return static_cast<std::int64_t>(emscripten_get_now() * 1000); }
@@ -299,16 +303,23 @@ void SleepMilliseconds(std::uint32_t milliseconds) { Wait(WaitSleep, millisecond
 // The page's pacing wait: one wait to the deadline on the browser's own clock, nothing spun,
 // so a wait costs nothing while it waits. A browser's timer wakes a millisecond or more late
 // (four in some for a wait within a wait), and a late pass is never made up: a wake less than a
-// pass late counts as on time, so the passes keep their grid; they never run ahead of real time.
+// pass late counts as on time, and the game's clock reads as if the pass had started on time,
+// so the passes and the rate meter keep their grid; it never runs ahead of the browser's.
 std::uint64_t WaitForCounter(std::uint64_t deadline, std::uint64_t period,
                              std::uint64_t frequency) {
-  std::uint64_t now = 0;
-  ReadPerformanceCounter(now);
-  while (now < deadline) {
-    Wait(WaitSleep, static_cast<double>(deadline - now) * 1000.0 / static_cast<double>(frequency));
-    ReadPerformanceCounter(now);
+  const double perMillisecond = static_cast<double>(frequency) / 1000.0;
+  const double due = static_cast<double>(deadline) / perMillisecond;  // the deadline, real
+  double now = emscripten_get_now();
+  while (now < due) {
+    Wait(WaitSleep, due - now);
+    now = emscripten_get_now();
   }
-  return now - deadline < period ? deadline : now;
+  const double late = now - due;
+  const bool onTime = late < static_cast<double>(period) / perMillisecond;
+  host.passLateness = onTime ? late : 0;
+  std::uint64_t count = 0;
+  ReadPerformanceCounter(count);
+  return onTime ? deadline : count;
 }
 
 // The page's clock has no resolution to raise.

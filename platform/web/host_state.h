@@ -32,6 +32,10 @@ constexpr std::size_t MaxPadQueue = 16;
 struct Host {
   // ---- time: when the page last had the thread, in its milliseconds
   double lastYield = 0;
+  // The page's clock as the game reads it is the browser's less the lateness of the pass under
+  // way, when its wake counted as on time (WaitForCounter), and never goes back.
+  double passLateness = 0;
+  double lastRead = 0;
 
   // ---- the window and its queue
   platform::WindowClass windowClass = {};
