@@ -314,17 +314,23 @@ TEST_F(ScoreFile, AFileOfAnyLengthAndContentReadsAndWritesAsTheTableSays) {
   }
 }
 
-// Something that is neither a file nor a folder where the file should be: a named pipe
-// that nobody writes to. Reading must not wait for a writer.
-TEST_F(ScoreFile, ANamedPipeInsteadOfTheFileIsNoFileAndDoesNotHang) {
-  fs::create_directory("res");
-  ASSERT_EQ(::mkfifo("res/snake.sna", 0644), 0);
+// A read of 77 in a child held at most five seconds, and then, if asked, a write of 1000: an open
+// that waits or tries again for ever would hold the child. What the child read, its stderr with
+// it, and whether it was held.
+struct HeldChild {
+  bool held;
+  std::uint32_t best;
+  std::string errors;
+};
+HeldChild ReadAndWriteInAChild(bool write) {
   int out[2];
-  ASSERT_EQ(::pipe(out), 0);
+  if (::pipe(out) != 0) return {false, 0, "no pipe"};
+  testing::internal::CaptureStderr();  // the child's too
   const pid_t child = ::fork();
   if (child == 0) {
-    ::alarm(5);  // a read that waits for a writer would wait for ever
+    ::alarm(5);
     const std::uint32_t best = Read(77);
+    if (write) snake::WriteScoreSlot(snake::ScoreFile, 1000u, Slot);
     if (::write(out[1], &best, sizeof best) != sizeof best) ::_exit(4);
     ::_exit(0);
   }
@@ -334,10 +340,18 @@ TEST_F(ScoreFile, ANamedPipeInsteadOfTheFileIsNoFileAndDoesNotHang) {
   ::close(out[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-      << "the read waited for a writer on the pipe";
-  EXPECT_EQ(got, 4);
-  EXPECT_EQ(best, 77u);
+  const bool held = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+  return {held, got == sizeof best ? best : 0, testing::internal::GetCapturedStderr()};
+}
+
+// Something that is neither a file nor a folder where the file should be: a named pipe
+// that nobody writes to. Reading must not wait for a writer.
+TEST_F(ScoreFile, ANamedPipeInsteadOfTheFileIsNoFileAndDoesNotHang) {
+  fs::create_directory("res");
+  ASSERT_EQ(::mkfifo("res/snake.sna", 0644), 0);
+  const HeldChild child = ReadAndWriteInAChild(false);
+  EXPECT_FALSE(child.held) << "the read waited for a writer on the pipe";
+  EXPECT_EQ(child.best, 77u);
   EXPECT_EQ(fs::status("res/snake.sna").type(), fs::file_type::fifo);
 }
 
@@ -348,30 +362,12 @@ TEST_F(ScoreFile, ALinkToNothingInsteadOfTheFileIsNoFileAndDoesNotHang) {
   fs::create_directory("res");
   fs::create_symlink("nowhere/snake.sna", "res/snake.sna");
   const std::map<std::string, std::string> disk = Disk();
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  testing::internal::CaptureStderr();  // the child's too
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(5);  // an open that tries again for ever would hold the child here
-    const std::uint32_t best = Read(77);
-    snake::WriteScoreSlot(snake::ScoreFile, 1000u, Slot);
-    if (::write(out[1], &best, sizeof best) != sizeof best) ::_exit(4);
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::uint32_t best = 0;
-  const ssize_t got = ::read(out[0], &best, sizeof best);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  const std::string errors = testing::internal::GetCapturedStderr();
-  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the open never gave up";
-  EXPECT_EQ(got, 4);
-  EXPECT_EQ(best, 77u);
-  ExpectOneLineNamingTheFile(errors);
-  EXPECT_NE(errors.find("symbolic link to a file that does not exist"), std::string::npos)
-      << errors;
+  const HeldChild child = ReadAndWriteInAChild(true);
+  ASSERT_FALSE(child.held) << "the open never gave up";
+  EXPECT_EQ(child.best, 77u);
+  ExpectOneLineNamingTheFile(child.errors);
+  EXPECT_NE(child.errors.find("symbolic link to a file that does not exist"), std::string::npos)
+      << child.errors;
   EXPECT_EQ(Disk(), disk);
   EXPECT_TRUE(fs::is_symlink("res/snake.sna"));
 }
