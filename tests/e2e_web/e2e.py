@@ -357,14 +357,7 @@ def case_hidden(args):
         if commands != ["command 205", "command 101", "command 102", "command 205", "command 102",
                         "command 205"]:
             raise Failure("the session recorded %r" % commands)
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "hidden.session")
-            with open(path, "w") as f:
-                f.write(recorded)
-            code, texts, _, errors = sessions.replay(args.headless, path)
-        if code != 0 or texts != [box["text"]]:
-            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
-                code, texts, box["text"], errors))
+        replays_to(args, recorded, [box["text"]])
     finally:
         page.close()
 
@@ -459,14 +452,7 @@ def case_gamepad(args):
         if lines != ["command 101", "key 40", "key 39", "key 38", "key 37", "command 102",
                      "command 205", "command 102", "key 27"]:
             raise Failure("the session recorded %r" % lines)
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "pad.session")
-            with open(path, "w") as f:
-                f.write(recorded)
-            code, texts, _, errors = sessions.replay(args.headless, path)
-        if code != 0 or texts != [box["text"]]:
-            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
-                code, texts, box["text"], errors))
+        replays_to(args, recorded, [box["text"]])
     finally:
         page.close()
 
@@ -493,6 +479,19 @@ def case_menu_checks(args):
             raise Failure("New Game shows a check mark after it was chosen")
     finally:
         page.close()
+
+
+def replays_to(args, recorded, texts):
+    """The session the page recorded (its text) replays in snake-headless to the boxes the page
+    showed (their texts)."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "played.session")
+        with open(path, "w") as f:
+            f.write(recorded)
+        code, replayed, _, errors = sessions.replay(args.headless, path)
+    if code != 0 or replayed != texts:
+        raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
+            code, replayed, texts, errors))
 
 
 def case_menu_loop(args):
@@ -1363,14 +1362,7 @@ def case_phone(args, width, height, ratio, dialog_block, window_block):
         keys = [line for line in recorded.splitlines() if line.startswith(("key ", "command "))]
         if keys != ["command 101", "key 40", "key 39", "command 102", "command 102", "key 38"]:
             raise Failure("the session recorded %r" % keys)
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "touched.session")
-            with open(path, "w") as f:
-                f.write(recorded)
-            code, texts, _, errors = sessions.replay(args.headless, path)
-        if code != 0 or texts != [box["text"]]:
-            raise Failure("the session replays with %d to %r, the page showed %r: %s" % (
-                code, texts, box["text"], errors))
+        replays_to(args, recorded, [box["text"]])
         # The page itself could scroll all along: a stroke on its buttons below the game does.
         browser.stroke(width / 2, height - 4, 0, -200)
         wait_until(lambda: browser.run("return scrollY;") > 0, 5, "the page scrolled below the game")
